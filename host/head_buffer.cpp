@@ -1,0 +1,15 @@
+#include "head_buffer.h"
+
+#include "fileio.h"
+#include "module_heap.h"
+
+uint8_t* TakeHeadBuffer() { return static_cast<uint8_t*>(ModuleHeapAlloc(kHeadSize + 1)); }
+
+void ReleaseHeadBuffer(uint8_t* head) { ModuleHeapFree(head); }
+
+size_t ReadFileHead(const char* fileName, uint8_t* head) {
+    HANDLE file = OpenForRead(fileName);
+    int32_t got = ReadBytes(file, head, kHeadSize);
+    CloseFile(file);
+    return got > 0 ? static_cast<size_t>(got) : 0;
+}

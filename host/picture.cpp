@@ -1,0 +1,122 @@
+#include "exports.h"
+#include "fileio.h"
+#include "grp.h"
+#include "lzss.h"
+#include "sizes.h"
+#include "source.h"
+#include "szdd.h"
+#include "bytes.h"
+
+namespace {
+
+// DIB readers take a negative height as a top-down picture and a negative
+// width as nothing at all.
+constexpr uint32_t kMaxDibDimension = 0x7FFFFFFFu;
+
+// The container held in memory for one call; `fileImage` is ours to free.
+struct LoadedContainer {
+    HLOCAL fileImage = nullptr;
+    SzddContainer container{};
+};
+
+// Reads the whole named file into a block of its own; the container starts at
+// its first byte, signature or not.
+int LoadFromFile(LPCSTR fileName, LoadedContainer* loaded) {
+    HANDLE file = OpenForRead(fileName);
+    int result = kResultUnusable;
+    uint8_t lengthField[4];
+    int32_t size = -1;
+    if (SeekTo(file, static_cast<int32_t>(kSzddLengthOffset), kSeekFromStart) >= 0 &&
+        ReadBytes(file, lengthField, sizeof lengthField) == 4) {
+        size = QueryFileSize(file);
+    }
+    // The size is also checked here, as the file may have shrunk since the read.
+    if (size >= static_cast<int32_t>(kSzddHeaderSize)) {
+        // One zero byte past the end, which no reader relies on but costs nothing.
+        auto* image = static_cast<uint8_t*>(LocalAlloc(LPTR, static_cast<SIZE_T>(size) + 1));
+        if (image == nullptr) {
+            result = kResultNoMemory;
+        } else if (SeekTo(file, 0, kSeekFromStart) == 0 &&
+                   ReadBytes(file, image, static_cast<uint32_t>(size)) == size) {
+            loaded->fileImage = image;
+            loaded->container.expandedLength = ReadLe32(lengthField);
+            loaded->container.stream = image + kSzddHeaderSize;
+            loaded->container.streamLength = static_cast<size_t>(size) - kSzddHeaderSize;
+            result = kResultOk;
+        } else {
+            LocalFree(image);
+        }
+    }
+    CloseFile(file);
+    return result;
+}
+
+int LoadFromMemory(LPCSTR buf, LONG_PTR len, LoadedContainer* loaded) {
+    size_t s;
+    if (!FindMemoryContainer(buf, len, &s)) return kResultUnusable;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(buf);
+    if (!ReadSzddContainer(bytes + s, static_cast<size_t>(len) - s, &loaded->container))
+        return kResultUnusable;
+    return kResultOk;
+}
+
+// Judges the expanded image; 0 when it holds a whole 8-bit head and every pixel.
+int CheckImage(const uint8_t* expanded, uint32_t expandedLength, size_t produced,
+               GrpImageInfo* image_ret, GrpSizes* sizes_ret) {
+    if (ParseGrpHeader(expanded, expandedLength, image_ret) != kGrpDecodedDepth) return kResultUnusable;
+    // The stream must at least reach the whole head; pixels it misses stay 0.
+    if (produced < kGrpHeadSize) return kResultUnusable;
+    if (image_ret->width > kMaxDibDimension || image_ret->height > kMaxDibDimension)
+        return kResultUnusable;
+    if (!ComputeGrpSizes(image_ret->width, image_ret->height, sizes_ret)) return kResultUnusable;
+    if (sizes_ret->pixelCount > expandedLength - kGrpHeadSize) return kResultUnusable;
+    return kResultOk;
+}
+
+// Expands and converts; on success both blocks are the caller's.
+int DecodeContainer(const SzddContainer& container, HLOCAL* info_ret, HLOCAL* pixels_ret) {
+    const uint32_t expandedLength = container.expandedLength;
+    if (expandedLength == UINT32_MAX) return kResultNoMemory;
+    auto* expanded = static_cast<uint8_t*>(LocalAlloc(LPTR, static_cast<SIZE_T>(expandedLength) + 1));
+    if (expanded == nullptr) return kResultNoMemory;
+
+    size_t produced = LzssExpand(container.stream, container.streamLength, expanded, expandedLength);
+    GrpImageInfo image;
+    GrpSizes sizes;
+    int result = CheckImage(expanded, expandedLength, produced, &image, &sizes);
+    if (result == kResultOk) {
+        HLOCAL info = LocalAlloc(LPTR, sizeof(BitmapInfo256));
+        HLOCAL pixels = LocalAlloc(LPTR, sizes.blockSize);
+        if (info != nullptr && pixels != nullptr) {
+            auto* dib = static_cast<BitmapInfo256*>(info);
+            ConvertGrpPalette(expanded, dib->bmiColors);
+            FillDibHeader(image.width, image.height, image.depth, &dib->bmiHeader);
+            result = CopyRowsBottomUp(expanded + image.pixelOffset, static_cast<uint8_t*>(pixels),
+                                      image.width, image.height, image.depth);
+        } else {
+            result = kResultNoMemory;
+        }
+        if (result == kResultOk) {
+            *info_ret = info;
+            *pixels_ret = pixels;
+        } else {
+            if (info) LocalFree(info);
+            if (pixels) LocalFree(pixels);
+        }
+    }
+    LocalFree(expanded);
+    return result;
+}
+
+}  // namespace
+
+extern "C" TESMORA_ENTRY int WINAPI GetPicture(LPCSTR buf, LONG_PTR len, unsigned int flag,
+                                               HLOCAL* pHBInfo, HLOCAL* pHBm,
+                                               FARPROC /*lpPrgressCallback*/, LONG_PTR /*lData*/) {
+    LoadedContainer loaded;
+    int result = IsMemorySource(flag) ? LoadFromMemory(buf, len, &loaded)
+                                      : LoadFromFile(buf, &loaded);
+    if (result == kResultOk) result = DecodeContainer(loaded.container, pHBInfo, pHBm);
+    if (loaded.fileImage) LocalFree(loaded.fileImage);
+    return result;
+}

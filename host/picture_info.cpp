@@ -1,0 +1,67 @@
+#include <cstring>
+
+#include "exports.h"
+#include "grp.h"
+#include "head_buffer.h"
+#include "lzss.h"
+#include "module_heap.h"
+#include "source.h"
+#include "szdd.h"
+
+namespace {
+
+void FillPictureInfo(uint32_t width, uint32_t height, int32_t depth, PictureInfo* info) {
+    PictureInfo record{};
+    // Copied bit for bit, as hosts expect the header's own values.
+    record.width = static_cast<int32_t>(width);
+    record.height = static_cast<int32_t>(height);
+    record.colorDepth = static_cast<int16_t>(depth);
+    record.hInfo = nullptr;
+    std::memcpy(info, &record, sizeof record);
+}
+
+// Fills `head` from the source; returns false when memory holds no container.
+bool LoadHead(LPCSTR buf, LONG_PTR len, unsigned int flag, uint8_t* head, size_t* held_ret) {
+    if (!IsMemorySource(flag)) {
+        *held_ret = ReadFileHead(buf, head);
+        return true;
+    }
+    size_t s;
+    if (!FindMemoryContainer(buf, len, &s)) return false;
+    size_t available = static_cast<size_t>(len) - s;
+    size_t held = available < kHeadSize ? available : kHeadSize;
+    std::memcpy(head, buf + s, held);
+    *held_ret = held;
+    return true;
+}
+
+}  // namespace
+
+extern "C" TESMORA_ENTRY int WINAPI GetPictureInfo(LPCSTR buf, LONG_PTR len, unsigned int flag,
+                                                   PictureInfo* lpInfo) {
+    uint8_t* head = TakeHeadBuffer();
+    if (head == nullptr) return kResultNoMemory;
+    size_t held = 0;
+    if (!LoadHead(buf, len, flag, head, &held)) {
+        ReleaseHeadBuffer(head);
+        return kResultUnusable;
+    }
+    auto* expanded = static_cast<uint8_t*>(ModuleHeapAlloc(kHeadSize + 1));
+    if (expanded == nullptr) {
+        ReleaseHeadBuffer(head);
+        return kResultNoMemory;
+    }
+    // Only the bytes really held are stream: zeros behind a short head would
+    // otherwise decode as tokens and make a width out of palette bytes.
+    size_t streamLength = held > kSzddHeaderSize ? held - kSzddHeaderSize : 0;
+    size_t produced = LzssExpand(head + kSzddHeaderSize, streamLength, expanded, kHeadSize);
+    GrpImageInfo image;
+    int32_t depth = ParseGrpHeader(expanded, kHeadSize, &image);
+    ModuleHeapFree(expanded);
+    ReleaseHeadBuffer(head);
+
+    // A head the stream does not reach is no head at all.
+    if (depth != kGrpDecodedDepth || produced < kGrpHeadSize) return kResultUnusable;
+    FillPictureInfo(image.width, image.height, depth, lpInfo);
+    return kResultOk;
+}

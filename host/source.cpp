@@ -1,0 +1,12 @@
+#include "source.h"
+
+#include "exports.h"
+#include "szdd.h"
+
+bool IsMemorySource(unsigned int flag) { return (flag & kSourceMask) != 0; }
+
+bool FindMemoryContainer(LPCSTR buf, LONG_PTR len, size_t* offset_ret) {
+    if (len <= 0) return false;
+    return FindSzddSignature(reinterpret_cast<const uint8_t*>(buf), static_cast<size_t>(len),
+                             offset_ret);
+}

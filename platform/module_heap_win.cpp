@@ -1,0 +1,8 @@
+// In the Windows module the scratch heap is the C runtime's.
+#include "module_heap.h"
+
+#include <cstdlib>
+
+void* ModuleHeapAlloc(size_t size) { return std::calloc(1, size); }
+
+void ModuleHeapFree(void* block) { std::free(block); }

@@ -1,0 +1,96 @@
+// LocalAlloc/LocalFree and the module heap over the C heap. Each block carries
+// a small header naming its heap, so that a block given back to the wrong heap
+// stops the program instead of passing unnoticed.
+#include "module_heap.h"
+#include "seams.h"
+#include "win_stand_in.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kLocalMagic = 0x4C4F4341;   // "LOCA"
+constexpr uint32_t kModuleMagic = 0x4D4F4448;  // "MODH"
+
+struct alignas(16) BlockHeader {
+    uint32_t magic;
+    size_t size;
+};
+
+std::atomic<int> liveLocal{0};
+std::atomic<int> liveModule{0};
+std::atomic<long> allocations{0};
+std::atomic<long> failAt{0};  // allocation number that fails, 0 for none
+
+bool ShouldFail() {
+    long n = allocations.fetch_add(1) + 1;
+    long target = failAt.load();
+    return target != 0 && n == target;
+}
+
+void* TakeBlock(size_t size, uint32_t magic, std::atomic<int>& live) {
+    if (ShouldFail()) return nullptr;
+    if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+    auto* header = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + size));
+    if (header == nullptr) return nullptr;
+    header->magic = magic;
+    header->size = size;
+    live.fetch_add(1);
+    return header + 1;
+}
+
+BlockHeader* HeaderOf(void* block, uint32_t magic) {
+    auto* header = static_cast<BlockHeader*>(block) - 1;
+    if (header->magic != magic) {
+        std::fprintf(stderr, "block %p given back to the wrong heap\n", block);
+        std::abort();
+    }
+    return header;
+}
+
+void GiveBack(void* block, uint32_t magic, std::atomic<int>& live) {
+    BlockHeader* header = HeaderOf(block, magic);
+    header->magic = 0;
+    live.fetch_sub(1);
+    std::free(header);
+}
+
+}  // namespace
+
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
+    // Only fixed blocks exist here; a handle is the block's address.
+    if ((flags & ~static_cast<UINT>(LMEM_ZEROINIT)) != LMEM_FIXED) return nullptr;
+    return TakeBlock(bytes, kLocalMagic, liveLocal);
+}
+
+HLOCAL LocalFree(HLOCAL block) {
+    if (block != nullptr) GiveBack(block, kLocalMagic, liveLocal);
+    return nullptr;
+}
+
+SIZE_T LocalSize(HLOCAL block) {
+    if (block == nullptr) return 0;
+    return HeaderOf(block, kLocalMagic)->size;
+}
+
+void* ModuleHeapAlloc(size_t size) { return TakeBlock(size, kModuleMagic, liveModule); }
+
+void ModuleHeapFree(void* block) {
+    if (block != nullptr) GiveBack(block, kModuleMagic, liveModule);
+}
+
+namespace seams {
+
+int LiveLocalBlocks() { return liveLocal.load(); }
+int LiveModuleHeapBlocks() { return liveModule.load(); }
+
+void FailAllocationAt(int n) {
+    failAt.store(n > 0 ? allocations.load() + n : 0);
+}
+
+long AllocationCount() { return allocations.load(); }
+
+}  // namespace seams
