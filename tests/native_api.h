@@ -1,0 +1,15 @@
+// The exports called directly, as the conformance checks expect them.
+#pragma once
+
+#include "conformance.h"
+#include "exports.h"
+
+inline int WINAPI CallGetPictureInfo(const char* buf, LONG_PTR len, unsigned int flag, void* info) {
+    return GetPictureInfo(buf, len, flag, static_cast<PictureInfo*>(info));
+}
+
+inline void FreeLocal(HLOCAL block) { LocalFree(block); }
+
+inline fixtures::PluginApi NativeApi() {
+    return {&GetPluginInfo, &IsSupported, &CallGetPictureInfo, &GetPicture, &LocalSize, &FreeLocal};
+}
