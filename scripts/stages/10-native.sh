@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Native build with warnings as errors, and the unit tests.
+set -euo pipefail
+cmake --preset native
+cmake --build --preset native
+ctest --preset native -j "$(nproc)"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Checks a built plug-in file as a user's viewer will meet it: the PE kind,
+# the four exports under their plain names at ordinals 1-4, and imports from
+# system DLLs only (a user copies this one file).
+# Usage: check_dll.sh FILE i386|x86-64
+set -euo pipefail
+file="$1"
+arch="$2"
+case "$arch" in
+  i386) objdump=i686-w64-mingw32-objdump; format="pei-i386"; magic="010b" ;;
+  x86-64) objdump=x86_64-w64-mingw32-objdump; format="pei-x86-64"; magic="020b" ;;
+  *) echo "unknown arch $arch"; exit 2 ;;
+esac
+dump=$("$objdump" -p "$file")
+fail=0
+say() { echo "dll_check: $*"; fail=1; }
+
+grep -q "file format $format" <<<"$dump" || say "not $format"
+grep -qE "^Magic[[:space:]]+$magic" <<<"$dump" || say "optional header magic is not $magic"
+
+# Export name table lines look like "[   0] GetPicture"; with ordinal base 1
+# the index is the ordinal less one.
+expected=("GetPicture" "GetPictureInfo" "GetPluginInfo" "IsSupported")
+names=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump")
+grep -qE "Ordinal Base[[:space:]]+1$" <<<"$dump" || say "ordinal base is not 1"
+for i in 0 1 2 3; do
+  grep -qE "\[ +$i\] ${expected[$i]}$" <<<"$names" || say "${expected[$i]} is not at ordinal $((i + 1))"
+done
+
+allowed='^(kernel32|msvcrt|ucrtbase|ntdll|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+while read -r dll; do
+  lower=$(tr 'A-Z' 'a-z' <<<"$dll")
+  [[ "$lower" =~ $allowed ]] || say "imports $dll, which a user may not have"
+done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
+
+if [[ "$arch" == i386 ]]; then
+  # stdcall: GetPicture removes its seven arguments itself.
+  rva=$(sed -n '/Export Address Table/,/^$/p' <<<"$dump" | sed -nE 's/.*\+base\[ *1\] +([0-9a-f]+) Export RVA.*/\1/p')
+  base=$(awk '/^ImageBase/ {print $2}' <<<"$dump")
+  start=$(printf '0x%x' $((16#$base + 16#$rva)))
+  body=$("$objdump" -d --start-address="$start" --stop-address=$((start + 4096)) "$file")
+  first_ret=$(grep -m1 -E '\sret' <<<"$body" || true)
+  grep -q 'ret *\$0x1c' <<<"$first_ret" || say "GetPicture does not end in ret \$0x1c: $first_ret"
+fi
+
+if [[ $fail -eq 0 ]]; then
+  echo "dll_check: $file is a self-contained $format module with its four exports"
+fi
+exit $fail
