@@ -6,6 +6,12 @@ HANDLE OpenForRead(const char* fileName) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+HANDLE OpenForReadW(const WCHAR* fileName) {
+    if (fileName == nullptr) return INVALID_HANDLE_VALUE;
+    return CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 int32_t ReadBytes(HANDLE file, void* destination, uint32_t count) {
     if (file == INVALID_HANDLE_VALUE || file == nullptr) return -1;
     DWORD done = 0;

@@ -11,7 +11,11 @@
 enum SeekOrigin { kSeekFromStart = 0, kSeekFromCurrent = 1, kSeekFromEnd = 2 };
 
 // A handle for reading, or INVALID_HANDLE_VALUE. Never creates a file.
+// `fileName` is in the ANSI code page.
 HANDLE OpenForRead(const char* fileName);
+
+// The same for a zero-terminated UTF-16 name, which can name any file.
+HANDLE OpenForReadW(const WCHAR* fileName);
 
 // One read of up to `count` bytes: the number read (fewer at the end of the
 // file), or -1.

@@ -1,6 +1,6 @@
-// The four exports of the plug-in, with the argument conventions of the Susie
+// The exports of the plug-in, with the argument conventions of the Susie
 // plug-in interface. Pointer-like arguments are pointer-sized, which on 32-bit
-// Windows is the classic 32-bit interface.
+// Windows is the classic 32-bit interface and on x64 that of .sph modules.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +34,8 @@ struct PictureInfo {
 
 static_assert(sizeof(void*) == 4 ? sizeof(PictureInfo) == 26 : sizeof(PictureInfo) == 32,
               "PictureInfo is packed as hosts lay it out");
+static_assert(offsetof(PictureInfo, hInfo) == (sizeof(void*) == 4 ? 22 : 24),
+              "hosts read hInfo at 22 (32-bit) or 24 (64-bit)");
 
 // The low three bits of `flag` choose the source: 0 a file name, else memory.
 constexpr unsigned kSourceMask = 7;
@@ -47,5 +49,14 @@ TESMORA_ENTRY int WINAPI GetPictureInfo(LPCSTR buf, LONG_PTR len, unsigned int f
 TESMORA_ENTRY int WINAPI GetPicture(LPCSTR buf, LONG_PTR len, unsigned int flag,
                                     HLOCAL* pHBInfo, HLOCAL* pHBm,
                                     FARPROC lpPrgressCallback, LONG_PTR lData);
+
+// The same three taking a zero-terminated UTF-16 file name. In memory mode
+// `buf` points at the file's bytes, as for the classic three.
+TESMORA_ENTRY int WINAPI IsSupportedW(LPCWSTR filename, ULONG_PTR dw);
+TESMORA_ENTRY int WINAPI GetPictureInfoW(LPCWSTR buf, LONG_PTR len, unsigned int flag,
+                                         PictureInfo* lpInfo);
+TESMORA_ENTRY int WINAPI GetPictureW(LPCWSTR buf, LONG_PTR len, unsigned int flag,
+                                     HLOCAL* pHBInfo, HLOCAL* pHBm,
+                                     FARPROC lpPrgressCallback, LONG_PTR lData);
 
 }  // extern "C"

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "file_name.h"
+
 constexpr size_t kHeadSize = 2048;
 
 // A zero-filled 2049-byte buffer, or null.
@@ -14,4 +16,4 @@ void ReleaseHeadBuffer(uint8_t* head);
 // Reads up to kHeadSize bytes from the start of the named file into `head`
 // with one read. Returns how many bytes it holds; 0 when the file cannot be
 // opened or read, leaving the head zero.
-size_t ReadFileHead(const char* fileName, uint8_t* head);
+size_t ReadFileHead(const FileName& name, uint8_t* head);

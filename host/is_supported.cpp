@@ -17,15 +17,14 @@ int LooksLikeGrp(const uint8_t* head) {
     return letters[0] == 'G' && letters[1] == 'R' && letters[2] == 'P' ? 1 : 0;
 }
 
-}  // namespace
-
-extern "C" TESMORA_ENTRY int WINAPI IsSupported(LPCSTR filename, ULONG_PTR dw) {
+// Both exports: `dw` up to 0xFFFF names no address, so the file is read by name.
+int CheckSupported(const FileName& name, ULONG_PTR dw) {
     const bool fileMode = (dw >> 16) == 0;
     uint8_t* buffer = TakeHeadBuffer();
     int answer = 0;
     if (fileMode) {
         if (buffer != nullptr) {
-            ReadFileHead(filename, buffer);
+            ReadFileHead(name, buffer);
             answer = LooksLikeGrp(buffer);
         }
     } else {
@@ -34,4 +33,14 @@ extern "C" TESMORA_ENTRY int WINAPI IsSupported(LPCSTR filename, ULONG_PTR dw) {
     }
     ReleaseHeadBuffer(buffer);
     return answer;
+}
+
+}  // namespace
+
+extern "C" TESMORA_ENTRY int WINAPI IsSupported(LPCSTR filename, ULONG_PTR dw) {
+    return CheckSupported(AnsiFileName(filename), dw);
+}
+
+extern "C" TESMORA_ENTRY int WINAPI IsSupportedW(LPCWSTR filename, ULONG_PTR dw) {
+    return CheckSupported(WideFileName(filename), dw);
 }

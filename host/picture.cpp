@@ -1,4 +1,5 @@
 #include "exports.h"
+#include "file_name.h"
 #include "fileio.h"
 #include "grp.h"
 #include "lzss.h"
@@ -21,8 +22,8 @@ struct LoadedContainer {
 
 // Reads the whole named file into a block of its own; the container starts at
 // its first byte, signature or not.
-int LoadFromFile(LPCSTR fileName, LoadedContainer* loaded) {
-    HANDLE file = OpenForRead(fileName);
+int LoadFromFile(const FileName& name, LoadedContainer* loaded) {
+    HANDLE file = OpenNamedFile(name);
     int result = kResultUnusable;
     uint8_t lengthField[4];
     int32_t size = -1;
@@ -108,15 +109,28 @@ int DecodeContainer(const SzddContainer& container, HLOCAL* info_ret, HLOCAL* pi
     return result;
 }
 
+// Both exports: `name` is `buf` read as a file name, `buf` the same read as bytes.
+int RetrievePicture(const FileName& name, LPCSTR buf, LONG_PTR len, unsigned int flag,
+                    HLOCAL* pHBInfo, HLOCAL* pHBm) {
+    LoadedContainer loaded;
+    int result = IsMemorySource(flag) ? LoadFromMemory(buf, len, &loaded)
+                                      : LoadFromFile(name, &loaded);
+    if (result == kResultOk) result = DecodeContainer(loaded.container, pHBInfo, pHBm);
+    if (loaded.fileImage) LocalFree(loaded.fileImage);
+    return result;
+}
+
 }  // namespace
 
 extern "C" TESMORA_ENTRY int WINAPI GetPicture(LPCSTR buf, LONG_PTR len, unsigned int flag,
                                                HLOCAL* pHBInfo, HLOCAL* pHBm,
                                                FARPROC /*lpPrgressCallback*/, LONG_PTR /*lData*/) {
-    LoadedContainer loaded;
-    int result = IsMemorySource(flag) ? LoadFromMemory(buf, len, &loaded)
-                                      : LoadFromFile(buf, &loaded);
-    if (result == kResultOk) result = DecodeContainer(loaded.container, pHBInfo, pHBm);
-    if (loaded.fileImage) LocalFree(loaded.fileImage);
-    return result;
+    return RetrievePicture(AnsiFileName(buf), buf, len, flag, pHBInfo, pHBm);
+}
+
+extern "C" TESMORA_ENTRY int WINAPI GetPictureW(LPCWSTR buf, LONG_PTR len, unsigned int flag,
+                                                HLOCAL* pHBInfo, HLOCAL* pHBm,
+                                                FARPROC /*lpPrgressCallback*/, LONG_PTR /*lData*/) {
+    return RetrievePicture(WideFileName(buf), reinterpret_cast<LPCSTR>(buf), len, flag, pHBInfo,
+                           pHBm);
 }

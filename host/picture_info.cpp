@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "exports.h"
+#include "file_name.h"
 #include "grp.h"
 #include "head_buffer.h"
 #include "lzss.h"
@@ -21,9 +22,10 @@ void FillPictureInfo(uint32_t width, uint32_t height, int32_t depth, PictureInfo
 }
 
 // Fills `head` from the source; returns false when memory holds no container.
-bool LoadHead(LPCSTR buf, LONG_PTR len, unsigned int flag, uint8_t* head, size_t* held_ret) {
+bool LoadHead(const FileName& name, LPCSTR buf, LONG_PTR len, unsigned int flag, uint8_t* head,
+              size_t* held_ret) {
     if (!IsMemorySource(flag)) {
-        *held_ret = ReadFileHead(buf, head);
+        *held_ret = ReadFileHead(name, head);
         return true;
     }
     size_t s;
@@ -35,14 +37,13 @@ bool LoadHead(LPCSTR buf, LONG_PTR len, unsigned int flag, uint8_t* head, size_t
     return true;
 }
 
-}  // namespace
-
-extern "C" TESMORA_ENTRY int WINAPI GetPictureInfo(LPCSTR buf, LONG_PTR len, unsigned int flag,
-                                                   PictureInfo* lpInfo) {
+// Both exports: `name` is `buf` read as a file name, `buf` the same read as bytes.
+int QueryPictureInfo(const FileName& name, LPCSTR buf, LONG_PTR len, unsigned int flag,
+                     PictureInfo* lpInfo) {
     uint8_t* head = TakeHeadBuffer();
     if (head == nullptr) return kResultNoMemory;
     size_t held = 0;
-    if (!LoadHead(buf, len, flag, head, &held)) {
+    if (!LoadHead(name, buf, len, flag, head, &held)) {
         ReleaseHeadBuffer(head);
         return kResultUnusable;
     }
@@ -64,4 +65,16 @@ extern "C" TESMORA_ENTRY int WINAPI GetPictureInfo(LPCSTR buf, LONG_PTR len, uns
     if (depth != kGrpDecodedDepth || produced < kGrpHeadSize) return kResultUnusable;
     FillPictureInfo(image.width, image.height, depth, lpInfo);
     return kResultOk;
+}
+
+}  // namespace
+
+extern "C" TESMORA_ENTRY int WINAPI GetPictureInfo(LPCSTR buf, LONG_PTR len, unsigned int flag,
+                                                   PictureInfo* lpInfo) {
+    return QueryPictureInfo(AnsiFileName(buf), buf, len, flag, lpInfo);
+}
+
+extern "C" TESMORA_ENTRY int WINAPI GetPictureInfoW(LPCWSTR buf, LONG_PTR len, unsigned int flag,
+                                                    PictureInfo* lpInfo) {
+    return QueryPictureInfo(WideFileName(buf), reinterpret_cast<LPCSTR>(buf), len, flag, lpInfo);
 }

@@ -91,3 +91,14 @@ BOOL CloseHandle(HANDLE object);
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 HLOCAL LocalFree(HLOCAL block);
 SIZE_T LocalSize(HLOCAL block);
+
+// Wide file names: UTF-16 code units, 16 bits as on Windows (wchar_t is 32 here).
+typedef char16_t WCHAR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
+
+// Opens the file whose UTF-16 name converts to the UTF-8 path; a name that is
+// not well-formed UTF-16 opens nothing.
+HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode,
+                   LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE templateFile);

@@ -35,15 +35,26 @@ protected:
     int module_ = 0;
 };
 
+constexpr fixtures::NameForm kBothForms[] = {fixtures::NameForm::kAnsi, fixtures::NameForm::kWide};
+
 TEST_F(Exports, StandardCasesInBothModes) {
-    for (const fixtures::FileCase& c : fixtures::StandardCases()) {
-        std::vector<std::string> failures = fixtures::CheckCase(NativeApi(), c, dir_.Path("case.grp"));
-        EXPECT_TRUE(failures.empty()) << Join(failures);
+    for (fixtures::NameForm form : kBothForms) {
+        for (const fixtures::FileCase& c : fixtures::StandardCases()) {
+            std::vector<std::string> failures = fixtures::CheckCase(NativeApi(), c, dir_.Path("case.grp"), form);
+            EXPECT_TRUE(failures.empty()) << Join(failures);
+        }
     }
 }
 
 TEST_F(Exports, CallOptions) {
-    std::vector<std::string> failures = fixtures::CheckCallOptions(NativeApi(), dir_.Path(""));
+    for (fixtures::NameForm form : kBothForms) {
+        std::vector<std::string> failures = fixtures::CheckCallOptions(NativeApi(), dir_.Path(""), form);
+        EXPECT_TRUE(failures.empty()) << Join(failures);
+    }
+}
+
+TEST_F(Exports, NamesOutsideEveryCodePageOpenOnlyThroughW) {
+    std::vector<std::string> failures = fixtures::CheckUnicodeNames(NativeApi(), dir_.Path(""));
     EXPECT_TRUE(failures.empty()) << Join(failures);
 }
 
@@ -69,6 +80,7 @@ TEST_F(Exports, IsSupportedLooksOnlyAtTheLettersBehindTheFirstSignature) {
         // The head is placed against the end of its allocation: an over-read shows.
         Bytes* copy = new Bytes(c.head);
         EXPECT_EQ(IsSupported("", reinterpret_cast<ULONG_PTR>(copy->data())), c.expected) << c.name;
+        EXPECT_EQ(IsSupportedW(u"", reinterpret_cast<ULONG_PTR>(copy->data())), c.expected) << c.name;
         EXPECT_EQ(*copy, c.head) << c.name;
         delete copy;
     }
