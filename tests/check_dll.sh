@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built plug-in file as a user's viewer will meet it: the PE kind,
-# the four exports under their plain names at ordinals 1-4, and imports from
-# system DLLs only (a user copies this one file).
+# the four classic exports under their plain names at ordinals 1-4 and their
+# W twins at 5-7, and imports from system DLLs only (a user copies this one
+# file).
 # Usage: check_dll.sh FILE i386|x86-64
 set -euo pipefail
 file="$1"
@@ -20,10 +21,12 @@ grep -qE "^Magic[[:space:]]+$magic" <<<"$dump" || say "optional header magic is 
 
 # Export name table lines look like "[   0] GetPicture"; with ordinal base 1
 # the index is the ordinal less one.
-expected=("GetPicture" "GetPictureInfo" "GetPluginInfo" "IsSupported")
+expected=("GetPicture" "GetPictureInfo" "GetPluginInfo" "IsSupported"
+          "GetPictureW" "GetPictureInfoW" "IsSupportedW")
 names=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump")
 grep -qE "Ordinal Base[[:space:]]+1$" <<<"$dump" || say "ordinal base is not 1"
-for i in 0 1 2 3; do
+grep -qE "Export Address Table[[:space:]]+0*${#expected[@]}$" <<<"$dump" || say "not exactly ${#expected[@]} exports"
+for i in "${!expected[@]}"; do
   grep -qE "\[ +$i\] ${expected[$i]}$" <<<"$names" || say "${expected[$i]} is not at ordinal $((i + 1))"
 done
 
@@ -34,16 +37,22 @@ while read -r dll; do
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
 
 if [[ "$arch" == i386 ]]; then
-  # stdcall: GetPicture removes its seven arguments itself.
-  rva=$(sed -n '/Export Address Table/,/^$/p' <<<"$dump" | sed -nE 's/.*\+base\[ *1\] +([0-9a-f]+) Export RVA.*/\1/p')
+  # stdcall: each export removes its own arguments (GetPicture seven, 28 bytes).
   base=$(awk '/^ImageBase/ {print $2}' <<<"$dump")
-  start=$(printf '0x%x' $((16#$base + 16#$rva)))
-  body=$("$objdump" -d --start-address="$start" --stop-address=$((start + 4096)) "$file")
-  first_ret=$(grep -m1 -E '\sret' <<<"$body" || true)
-  grep -q 'ret *\$0x1c' <<<"$first_ret" || say "GetPicture does not end in ret \$0x1c: $first_ret"
+  pops=(0x1c 0x10 0xc 0x8 0x1c 0x10 0x8)
+  for i in "${!expected[@]}"; do
+    ordinal=$((i + 1))
+    rva=$(sed -n '/Export Address Table/,/^$/p' <<<"$dump" |
+          sed -nE "s/.*\+base\[ *$ordinal\] +([0-9a-f]+) Export RVA.*/\1/p")
+    start=$(printf '0x%x' $((16#$base + 16#$rva)))
+    body=$("$objdump" -d --start-address="$start" --stop-address=$((start + 4096)) "$file")
+    first_ret=$(grep -m1 -E '\sret' <<<"$body" || true)
+    grep -q "ret *\\\$${pops[$i]}\$" <<<"$first_ret" ||
+      say "${expected[$i]} does not end in ret \$${pops[$i]}: $first_ret"
+  done
 fi
 
 if [[ $fail -eq 0 ]]; then
-  echo "dll_check: $file is a self-contained $format module with its four exports"
+  echo "dll_check: $file is a self-contained $format module with its ${#expected[@]} exports"
 fi
 exit $fail

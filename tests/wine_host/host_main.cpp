@@ -1,6 +1,7 @@
-// A small Win32 host: loads tesmora.spi with LoadLibrary, finds the exports
-// by name and by ordinal, and runs the case table through them as a viewer
-// would, freeing the blocks with LocalFree. Prints "N passed, N failed".
+// A small Windows host: loads tesmora.spi (32-bit) or tesmora.sph (64-bit)
+// with LoadLibrary, finds the exports by name and by ordinal, and runs the
+// case table through the ANSI and the W entry points as a viewer would,
+// freeing the blocks with LocalFree. Prints "N passed, N failed".
 #include <windows.h>
 
 #include <cstdio>
@@ -10,7 +11,9 @@
 
 #include "conformance.h"
 #include "grp_fixtures.h"
+#if defined(__i386__)
 #include "misaligned_call.h"
+#endif
 
 namespace {
 
@@ -31,6 +34,13 @@ void Check(const std::string& name, bool ok, const std::string& detail = "") {
     Check(name, ok ? std::vector<std::string>{} : std::vector<std::string>{detail.empty() ? name : detail});
 }
 
+std::string Utf8FromWide(const wchar_t* text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
+    return out;
+}
+
 // Unix paths from CTest become paths on Wine's Z: drive.
 std::string WindowsPath(std::string path) {
     if (!path.empty() && path[0] == '/') path = "Z:" + path;
@@ -48,8 +58,9 @@ T Export(HMODULE module, const char* name) {
 }
 
 void CheckOrdinals(HMODULE module) {
-    const char* names[] = {"GetPicture", "GetPictureInfo", "GetPluginInfo", "IsSupported"};
-    for (int ordinal = 1; ordinal <= 4; ++ordinal) {
+    const char* names[] = {"GetPicture",  "GetPictureInfo",  "GetPluginInfo", "IsSupported",
+                           "GetPictureW", "GetPictureInfoW", "IsSupportedW"};
+    for (int ordinal = 1; ordinal <= 7; ++ordinal) {
         FARPROC byName = GetProcAddress(module, names[ordinal - 1]);
         FARPROC byOrdinal = GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
         Check(std::string("export ") + names[ordinal - 1] + " at ordinal " + std::to_string(ordinal),
@@ -57,45 +68,77 @@ void CheckOrdinals(HMODULE module) {
     }
 }
 
+#if defined(__i386__)
 // The exports remove their own arguments and work on a stack of any 4-byte
-// alignment.
-void CheckMisalignedCalls(HMODULE module, const std::string& dir) {
+// alignment, the W twins as much as the classic ones.
+void CheckMisalignedCalls(HMODULE module) {
     const fixtures::Bytes file = fixtures::PackAsLiterals(fixtures::MakeGrpImage(640, 480));
     std::vector<std::string> failures;
-    for (int shift = 0; shift < 16; shift += 4) {
-        const std::string at = "shift " + std::to_string(shift) + ": ";
-        HLOCAL info = nullptr, pixels = nullptr;
-        uint32_t pictureArgs[] = {reinterpret_cast<uint32_t>(file.data()), static_cast<uint32_t>(file.size()), 1,
-                                  reinterpret_cast<uint32_t>(&info), reinterpret_cast<uint32_t>(&pixels), 0, 0};
+    auto call = [&](const char* name, const uint32_t* args, int count, int shift, int want) {
         int left = -1;
-        int r = CallMisaligned(reinterpret_cast<void*>(GetProcAddress(module, "GetPicture")), pictureArgs, 7,
-                               shift, &left);
-        if (r != 0 || left != 0) failures.push_back(at + "GetPicture gave " + std::to_string(r) +
-                                                    ", left " + std::to_string(left) + " bytes");
-        if (info) LocalFree(info);
-        if (pixels) LocalFree(pixels);
-
+        int r = CallMisaligned(reinterpret_cast<void*>(GetProcAddress(module, name)), args, count, shift, &left);
+        if (r != want || left != 0)
+            failures.push_back("shift " + std::to_string(shift) + ": " + name + " gave " + std::to_string(r) +
+                               ", left " + std::to_string(left) + " bytes");
+    };
+    for (int shift = 0; shift < 16; shift += 4) {
+        for (const char* name : {"GetPicture", "GetPictureW"}) {
+            HLOCAL info = nullptr, pixels = nullptr;
+            const uint32_t args[] = {reinterpret_cast<uint32_t>(file.data()), static_cast<uint32_t>(file.size()),
+                                     1, reinterpret_cast<uint32_t>(&info), reinterpret_cast<uint32_t>(&pixels),
+                                     0, 0};
+            call(name, args, 7, shift, 0);
+            if (info) LocalFree(info);
+            if (pixels) LocalFree(pixels);
+        }
         uint8_t record[32];
-        uint32_t infoArgs[] = {reinterpret_cast<uint32_t>(file.data()), static_cast<uint32_t>(file.size()), 1,
-                               reinterpret_cast<uint32_t>(record)};
-        r = CallMisaligned(reinterpret_cast<void*>(GetProcAddress(module, "GetPictureInfo")), infoArgs, 4, shift,
-                           &left);
-        if (r != 0 || left != 0) failures.push_back(at + "GetPictureInfo");
-
-        uint32_t supportedArgs[] = {reinterpret_cast<uint32_t>(""), reinterpret_cast<uint32_t>(file.data())};
-        r = CallMisaligned(reinterpret_cast<void*>(GetProcAddress(module, "IsSupported")), supportedArgs, 2, shift,
-                           &left);
-        if (r != 1 || left != 0) failures.push_back(at + "IsSupported");
-
+        const uint32_t infoArgs[] = {reinterpret_cast<uint32_t>(file.data()), static_cast<uint32_t>(file.size()),
+                                     1, reinterpret_cast<uint32_t>(record)};
+        call("GetPictureInfo", infoArgs, 4, shift, 0);
+        call("GetPictureInfoW", infoArgs, 4, shift, 0);
+        const uint32_t supportedArgs[] = {reinterpret_cast<uint32_t>(L""), reinterpret_cast<uint32_t>(file.data())};
+        call("IsSupported", supportedArgs, 2, shift, 1);
+        call("IsSupportedW", supportedArgs, 2, shift, 1);
         char text[256];
-        uint32_t pluginArgs[] = {3, reinterpret_cast<uint32_t>(text), sizeof text};
-        r = CallMisaligned(reinterpret_cast<void*>(GetProcAddress(module, "GetPluginInfo")), pluginArgs, 3, shift,
-                           &left);
-        if (r != 15 || left != 0) failures.push_back(at + "GetPluginInfo");
+        const uint32_t pluginArgs[] = {3, reinterpret_cast<uint32_t>(text), sizeof text};
+        call("GetPluginInfo", pluginArgs, 3, shift, 15);
     }
-    (void)dir;
     Check("stdcall exports on misaligned stacks", failures);
 }
+#else
+// Address space only, as a host that maps a large file would hand it over:
+// the first 64 KiB are usable, the rest faults if read.
+uint8_t* Reserve(size_t size, void* at = nullptr) {
+    void* p = VirtualAlloc(at, size, MEM_RESERVE, PAGE_NOACCESS);
+    if (p == nullptr) return nullptr;
+    if (VirtualAlloc(p, 64 * 1024, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
+        VirtualFree(p, 0, MEM_RELEASE);
+        return nullptr;
+    }
+    return static_cast<uint8_t*>(p);
+}
+
+// Lengths and addresses that do not fit in 32 bits reach the module whole.
+void CheckPointerSizedArguments(const fixtures::PluginApi& api, const std::string& dir) {
+    const size_t size = size_t{1} << 33;
+    uint8_t* region = Reserve(size);
+    Check("reserve 8 GiB of address space", region != nullptr);
+    if (region) {
+        for (fixtures::NameForm form : {fixtures::NameForm::kAnsi, fixtures::NameForm::kWide})
+            Check("memory lengths beyond 32 bits", fixtures::CheckLongMemory(api, region, size, form));
+        VirtualFree(region, 0, MEM_RELEASE);
+    }
+    uint8_t* page = nullptr;
+    for (uint64_t k = 1; k < 64 && page == nullptr; ++k)
+        page = Reserve(64 * 1024, reinterpret_cast<void*>(static_cast<uintptr_t>(k << 32)));
+    Check("reserve a page at a multiple of 2^32", page != nullptr);
+    if (page) {
+        for (fixtures::NameForm form : {fixtures::NameForm::kAnsi, fixtures::NameForm::kWide})
+            Check("head above 4 GiB", fixtures::CheckHighHeadAddress(api, page, dir, form));
+        VirtualFree(page, 0, MEM_RELEASE);
+    }
+}
+#endif
 
 void CheckPluginInfo(const fixtures::PluginApi& api) {
     char buf[256];
@@ -111,18 +154,33 @@ void CheckPluginInfo(const fixtures::PluginApi& api) {
     Check("plugin info cut", api.getPluginInfo(0, buf, 2) == 2 && buf[2] == '#');
 }
 
+// The Unicode-name cases prove something only if this process's ANSI code
+// page really lacks characters of each name.
+void CheckNamesLieOutsideTheCodePage() {
+    std::vector<std::string> failures;
+    for (const std::string& name : fixtures::UnicodeNames()) {
+        const fixtures::WideString wide = fixtures::WideFromUtf8(name);
+        char ansi[512];
+        BOOL usedDefault = FALSE;
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, ansi, sizeof ansi, nullptr,
+                            &usedDefault);
+        if (!usedDefault) failures.push_back(name + " fits code page " + std::to_string(GetACP()));
+    }
+    Check("unicode names lie outside the ANSI code page", failures);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        std::printf("usage: %s tesmora.spi WORKDIR\n", argv[0]);
+        std::printf("usage: wine_host MODULE WORKDIR\n");
         return 2;
     }
-    const std::string modulePath = WindowsPath(argv[1]);
-    const std::string dir = WindowsPath(argv[2]);
-    CreateDirectoryA(dir.c_str(), nullptr);
+    const std::string modulePath = WindowsPath(Utf8FromWide(argv[1]));
+    const std::string dir = WindowsPath(Utf8FromWide(argv[2]));
+    CreateDirectoryW(fixtures::WideFromUtf8(dir).c_str(), nullptr);
 
-    HMODULE module = LoadLibraryA(modulePath.c_str());
+    HMODULE module = LoadLibraryW(fixtures::WideFromUtf8(modulePath).c_str());
     if (module == nullptr) {
         std::printf("cannot load %s (error %lu)\n0 passed, 1 failed\n", modulePath.c_str(), GetLastError());
         return 1;
@@ -136,16 +194,31 @@ int main(int argc, char** argv) {
         &HostLocalSize,
         &HostLocalFree,
     };
+    api.isSupportedW = Export<int(WINAPI*)(const WCHAR*, ULONG_PTR)>(module, "IsSupportedW");
+    api.getPictureInfoW =
+        Export<int(WINAPI*)(const WCHAR*, LONG_PTR, unsigned int, void*)>(module, "GetPictureInfoW");
+    api.getPictureW = Export<int(WINAPI*)(const WCHAR*, LONG_PTR, unsigned int, HLOCAL*, HLOCAL*, FARPROC,
+                                          LONG_PTR)>(module, "GetPictureW");
     CheckOrdinals(module);
-    if (!api.getPluginInfo || !api.isSupported || !api.getPictureInfo || !api.getPicture) {
+    if (!api.getPluginInfo || !api.isSupported || !api.getPictureInfo || !api.getPicture || !api.isSupportedW ||
+        !api.getPictureInfoW || !api.getPictureW) {
         std::printf("exports missing\n%d passed, %d failed\n", passed, failed + 1);
         return 1;
     }
     CheckPluginInfo(api);
-    for (const fixtures::FileCase& c : fixtures::StandardCases())
-        Check("case " + c.name, fixtures::CheckCase(api, c, dir + "\\case.grp"));
-    Check("call options", fixtures::CheckCallOptions(api, dir));
-    CheckMisalignedCalls(module, dir);
+    for (fixtures::NameForm form : {fixtures::NameForm::kAnsi, fixtures::NameForm::kWide}) {
+        const std::string suffix = form == fixtures::NameForm::kWide ? " [W]" : "";
+        for (const fixtures::FileCase& c : fixtures::StandardCases())
+            Check("case " + c.name + suffix, fixtures::CheckCase(api, c, dir + "\\case.grp", form));
+        Check("call options" + suffix, fixtures::CheckCallOptions(api, dir, form));
+    }
+    CheckNamesLieOutsideTheCodePage();
+    Check("unicode names", fixtures::CheckUnicodeNames(api, dir));
+#if defined(__i386__)
+    CheckMisalignedCalls(module);
+#else
+    CheckPointerSizedArguments(api, dir);
+#endif
 
     FreeLibrary(module);
     std::printf("%d passed, %d failed\n", passed, failed);
