@@ -13,11 +13,18 @@ namespace {
 
 using fixtures::Bytes;
 
+// Each export through its ANSI and its W twin, by name and from memory.
+constexpr struct {
+    bool wide;
+    bool memory;
+} kCalls[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+
 class AllocationFailure : public ::testing::Test {
 protected:
     void SetUp() override {
         file_ = fixtures::PackAsLiterals(fixtures::MakeGrpImage(5, 3));
         path_ = dir_.Write("five.grp", file_);
+        widePath_.assign(path_.begin(), path_.end());  // temporary paths are ASCII
     }
     void TearDown() override { seams::FailAllocationAt(0); }
 
@@ -29,19 +36,39 @@ protected:
         return seams::AllocationCount() - before;
     }
 
+    // The export taking a name or bytes, through the ANSI or the W twin.
+    int CallGetPicture(bool wide, bool memory, HLOCAL* info, HLOCAL* pixels) {
+        const LONG_PTR len = memory ? static_cast<LONG_PTR>(file_.size()) : 0;
+        const void* bytes = file_.data();
+        if (wide)
+            return GetPictureW(memory ? static_cast<const WCHAR*>(bytes) : widePath_.c_str(), len,
+                               memory ? 1 : 0, info, pixels, nullptr, 0);
+        return GetPicture(memory ? static_cast<const char*>(bytes) : path_.c_str(), len, memory ? 1 : 0,
+                          info, pixels, nullptr, 0);
+    }
+    int CallGetPictureInfo(bool wide, bool memory, uint8_t* record) {
+        const LONG_PTR len = memory ? static_cast<LONG_PTR>(file_.size()) : 0;
+        const void* bytes = file_.data();
+        auto* info = reinterpret_cast<PictureInfo*>(record);
+        if (wide)
+            return GetPictureInfoW(memory ? static_cast<const WCHAR*>(bytes) : widePath_.c_str(), len,
+                                   memory ? 1 : 0, info);
+        return GetPictureInfo(memory ? static_cast<const char*>(bytes) : path_.c_str(), len, memory ? 1 : 0,
+                              info);
+    }
+
     TempDir dir_;
     Bytes file_;
     std::string path_;
+    std::u16string widePath_;
 };
 
 TEST_F(AllocationFailure, GetPictureGivesFourAndHoldsNothing) {
     const HLOCAL sentinel = reinterpret_cast<HLOCAL>(static_cast<uintptr_t>(0x5151));
-    for (bool memory : {false, true}) {
-        const char* buf = memory ? reinterpret_cast<const char*>(file_.data()) : path_.c_str();
-        const LONG_PTR len = memory ? static_cast<LONG_PTR>(file_.size()) : 0;
+    for (const auto& [wide, memory] : kCalls) {
         long made = CountAllocations([&] {
             HLOCAL info, pixels;
-            ASSERT_EQ(GetPicture(buf, len, memory ? 1 : 0, &info, &pixels, nullptr, 0), 0);
+            ASSERT_EQ(CallGetPicture(wide, memory, &info, &pixels), 0);
             LocalFree(info);
             LocalFree(pixels);
         });
@@ -49,8 +76,8 @@ TEST_F(AllocationFailure, GetPictureGivesFourAndHoldsNothing) {
         for (int n = 1; n <= made; ++n) {
             HLOCAL info = sentinel, pixels = sentinel;
             seams::FailAllocationAt(n);
-            EXPECT_EQ(GetPicture(buf, len, memory ? 1 : 0, &info, &pixels, nullptr, 0), 4)
-                << (memory ? "memory" : "file") << ", allocation " << n;
+            EXPECT_EQ(CallGetPicture(wide, memory, &info, &pixels), 4)
+                << (wide ? "W, " : "ANSI, ") << (memory ? "memory" : "file") << ", allocation " << n;
             seams::FailAllocationAt(0);
             EXPECT_EQ(info, sentinel);
             EXPECT_EQ(pixels, sentinel);
@@ -60,18 +87,14 @@ TEST_F(AllocationFailure, GetPictureGivesFourAndHoldsNothing) {
 }
 
 TEST_F(AllocationFailure, GetPictureInfoGivesFourAndLeavesTheRecord) {
-    for (bool memory : {false, true}) {
-        const char* buf = memory ? reinterpret_cast<const char*>(file_.data()) : path_.c_str();
-        const LONG_PTR len = memory ? static_cast<LONG_PTR>(file_.size()) : 0;
+    for (const auto& [wide, memory] : kCalls) {
         uint8_t record[sizeof(PictureInfo)];
-        long made = CountAllocations([&] {
-            ASSERT_EQ(GetPictureInfo(buf, len, memory ? 1 : 0, reinterpret_cast<PictureInfo*>(record)), 0);
-        });
+        long made = CountAllocations([&] { ASSERT_EQ(CallGetPictureInfo(wide, memory, record), 0); });
         EXPECT_EQ(made, 2);
         for (int n = 1; n <= made; ++n) {
             std::memset(record, 0x3C, sizeof record);
             seams::FailAllocationAt(n);
-            EXPECT_EQ(GetPictureInfo(buf, len, memory ? 1 : 0, reinterpret_cast<PictureInfo*>(record)), 4);
+            EXPECT_EQ(CallGetPictureInfo(wide, memory, record), 4);
             seams::FailAllocationAt(0);
             EXPECT_EQ(Bytes(record, record + sizeof record), Bytes(sizeof record, 0x3C));
             EXPECT_EQ(seams::LiveModuleHeapBlocks(), 0);
@@ -87,8 +110,11 @@ TEST_F(AllocationFailure, IsSupportedStillAnswersFromTheHostsHead) {
     seams::FailAllocationAt(1);
     // Without a buffer to read into, a named file cannot be judged.
     EXPECT_EQ(IsSupported(path_.c_str(), 0), 0);
+    seams::FailAllocationAt(1);
+    EXPECT_EQ(IsSupportedW(widePath_.c_str(), 0), 0);
     seams::FailAllocationAt(0);
     EXPECT_EQ(IsSupported(path_.c_str(), 0), 1);
+    EXPECT_EQ(IsSupportedW(widePath_.c_str(), 0), 1);
     EXPECT_EQ(seams::LiveModuleHeapBlocks(), 0);
 }
 
