@@ -57,8 +57,8 @@ TEST(PointerSizedArguments, MemoryLengthsBeyond32BitsAreKeptWhole) {
 TEST(PointerSizedArguments, HeadAddressWithZeroLow32BitsIsMemoryMode) {
     if (sizeof(void*) < 8) GTEST_SKIP() << "32-bit build";
     TempDir dir;
-    // Any free multiple of 2^32 will do.
-    for (uint64_t k = 1; k < 64; ++k) {
+    // Any free multiple of 2^32 will do; sanitizers keep some ranges to themselves.
+    for (uint64_t k = 1; k <= (uint64_t{1} << 14); k = k < 64 ? k + 1 : k * 2) {
         Reservation page(Reservation::kUsable, reinterpret_cast<void*>(static_cast<uintptr_t>(k << 32)));
         if (page.base() == nullptr) continue;
         for (fixtures::NameForm form : kBothForms) {
