@@ -26,7 +26,7 @@ function(tesmora_define_packages)
     endif()
     # Notepad on older Japanese Windows needs CRLF and a byte-order mark to show the note right.
     configure_file("${docs}/INSTALL.txt" "${staged}/INSTALL.txt" @ONLY NEWLINE_STYLE CRLF)
-    configure_file("${CMAKE_SOURCE_DIR}/LICENSE" "${staged}/LICENSE.txt" COPYONLY)
+    configure_file("${CMAKE_SOURCE_DIR}/LICENSE" "${staged}/LICENSE.txt" @ONLY NEWLINE_STYLE CRLF)
     install(PROGRAMS $<TARGET_FILE:tesmora_spi> DESTINATION . COMPONENT release)
     if(TARGET tesmora_cli)
       install(PROGRAMS $<TARGET_FILE:tesmora_cli> DESTINATION . COMPONENT release)
@@ -62,11 +62,12 @@ function(tesmora_define_packages)
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Tesmora developers")
     # dpkg-shlibdeps names the libraries the tool links (libpng, libimagequant) as dependencies.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "inspect, convert and pack GRP images
- tesmora reads GRP images (SZDD-compressed 8-bit palettised pictures) and
- lists their sizes, converts whole folders of them to PNG or BMP in parallel,
- and packs PNG or BMP pictures back into GRP files that classic SZDD tools
- also expand.")
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "inspect, convert and pack GRP images")
+    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tesmora reads GRP images (SZDD-compressed 8-bit palettised pictures):
+it lists their sizes, converts whole folders of them to PNG or BMP in
+parallel, and packs PNG or BMP pictures back into GRP files that classic
+SZDD tools also expand. The plug-in for Windows viewers is a separate
+download.")
   endif()
   include(CPack)
 endfunction()
