@@ -38,9 +38,11 @@ function(tesmora_define_packages)
   else()
     if(NOT TARGET tesmora_cli)
       # scripts/package.sh looks for this file to tell whether a .deb can be made.
-      file(REMOVE "${CMAKE_BINARY_DIR}/CPackConfig.cmake")
+      file(REMOVE "${CMAKE_BINARY_DIR}/CPackConfig.cmake" "${CMAKE_BINARY_DIR}/tesmora-tool-path.txt")
       return()
     endif()
+    # Where the built tool is, for scripts such as scripts/make-readme-picture.sh.
+    file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/tesmora-tool-path.txt" CONTENT "$<TARGET_FILE:tesmora_cli>\n")
     find_program(TESMORA_GZIP gzip REQUIRED)
     configure_file("${docs}/tesmora.1" "${staged}/tesmora.1" @ONLY)
     # Debian keeps manual pages compressed; -n leaves out the time so the file is reproducible.
