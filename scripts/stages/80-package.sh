@@ -50,7 +50,7 @@ check_module() {  # check_module FILE i386|x86-64
   [[ -f "$file" ]] || return 0
   bash tests/check_dll.sh "$file" "$2" || say "$name fails the DLL check"
   local title
-  title=$(grep -ao "Tesmora GRP image plug-in [0-9][0-9.]*[0-9]" "$file" | head -1 || true)
+  title=$(grep -ao -m1 "Tesmora GRP image plug-in [0-9][0-9.]*[0-9]" "$file" || true)
   same "$name title line version" "${title##* }" "$version"
 }
 
@@ -107,7 +107,8 @@ if has_target build/native tesmora_cli; then
       if help=$("$tool" "$command" --help) && [[ -n "$help" ]]; then ok "tesmora $command --help"; else say "tesmora $command --help failed or printed nothing"; fi
     done
     man_page="$root/usr/share/man/man1/tesmora.1.gz"
-    zcat "$man_page" | head -1 | grep -q "\"tesmora $version\"" && ok "man page shows $version" || say "man page does not show $version"
+    heading=$(zcat "$man_page" | sed -n 1p)
+    grep -qF "\"tesmora $version\"" <<<"$heading" && ok "man page shows $version" || say "man page heading is: $heading"
     warnings=$(zcat "$man_page" | groff -man -Tutf8 -ww -z 2>&1 || true)
     [[ -z "$warnings" ]] && ok "man page renders cleanly" || say "man page warnings: $warnings"
   fi
