@@ -3,7 +3,8 @@
 #
 #   tesmora_add_version_resource(TARGET "File description" original-file-name)
 #
-# Does nothing on native builds; adding it twice to one target is harmless.
+# Does nothing on native builds or for a target this tree does not build (a
+# 64-bit tree has no tesmora_spi); adding it twice to one target is harmless.
 
 if(WIN32)
   if(NOT CMAKE_RC_COMPILER)
@@ -17,7 +18,7 @@ endif()
 set(TESMORA_VERSION_RC_TEMPLATE "${CMAKE_CURRENT_LIST_DIR}/version.rc.in")
 
 function(tesmora_add_version_resource target description file_name)
-  if(NOT WIN32)
+  if(NOT WIN32 OR NOT TARGET ${target})
     return()
   endif()
   get_target_property(done ${target} TESMORA_HAS_VERSION_RESOURCE)
