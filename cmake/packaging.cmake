@@ -6,6 +6,23 @@
 set(TESMORA_WIN64_MODULE "${CMAKE_SOURCE_DIR}/build/win64/bin/tesmora.sph" CACHE FILEPATH
     "64-bit module from its own build tree, added to the Windows ZIP when it exists")
 
+# Puts a Windows binary into the ZIP without its symbol table: a viewer has no
+# use for it, and the module shrinks to a quarter.
+function(tesmora_install_stripped file name strip)
+  install(PROGRAMS "${file}" DESTINATION . COMPONENT release ${ARGN})
+  if(NOT strip)
+    return()
+  endif()
+  install(CODE "
+    set(installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${name}\")
+    if(EXISTS \"\${installed}\")
+      execute_process(COMMAND \"${strip}\" \"\${installed}\" RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR \"cannot strip \${installed}\")
+      endif()
+    endif()" COMPONENT release)
+endfunction()
+
 function(tesmora_define_packages)
   set(docs "${CMAKE_SOURCE_DIR}/docs")
   set(staged "${CMAKE_BINARY_DIR}/package_files")
@@ -26,11 +43,12 @@ function(tesmora_define_packages)
     # Notepad on older Japanese Windows needs CRLF and a byte-order mark to show the note right.
     configure_file("${docs}/INSTALL.txt" "${staged}/INSTALL.txt" @ONLY NEWLINE_STYLE CRLF)
     configure_file("${CMAKE_SOURCE_DIR}/LICENSE" "${staged}/LICENSE.txt" @ONLY NEWLINE_STYLE CRLF)
-    install(PROGRAMS $<TARGET_FILE:tesmora_spi> DESTINATION . COMPONENT release)
+    find_program(TESMORA_STRIP_X86_64 x86_64-w64-mingw32-strip)
+    tesmora_install_stripped($<TARGET_FILE:tesmora_spi> tesmora.spi "${CMAKE_STRIP}")
     if(TARGET tesmora_cli)
-      install(PROGRAMS $<TARGET_FILE:tesmora_cli> DESTINATION . COMPONENT release)
+      tesmora_install_stripped($<TARGET_FILE:tesmora_cli> tesmora.exe "${CMAKE_STRIP}")
     endif()
-    install(PROGRAMS "${TESMORA_WIN64_MODULE}" DESTINATION . COMPONENT release OPTIONAL)
+    tesmora_install_stripped("${TESMORA_WIN64_MODULE}" tesmora.sph "${TESMORA_STRIP_X86_64}" OPTIONAL)
     install(FILES "${staged}/INSTALL.txt" "${staged}/LICENSE.txt" DESTINATION . COMPONENT release)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "GRP image plug-in for Susie-compatible viewers")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The downloads: makes them with scripts/package.sh, then checks what a user
 # gets: the ZIP's file list, the modules in it (exports, imports, version
-# resource), the Debian package's metadata and files, the tool run from a
-# temporary root, and one version everywhere.
+# resource, the Wine host suite run on the very files shipped), the Debian
+# package's metadata and files, the tool run from a temporary root, and one
+# version everywhere.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/package.sh
@@ -71,9 +72,27 @@ check_resource() {  # check_resource FILE
   grep -q "^FileDescription ." <<<"$res" || say "$name lacks a description"
 }
 
+run_host() {  # run_host MODULE BUILD_DIR win32|win64: the tree's Wine host suite on the shipped file
+  local module="$1" host="$2/tests/wine_host/wine_host.exe" out last
+  [[ -f "$module" ]] || return 0
+  [[ -f "$host" ]] || { echo "package check: no $host to load $(basename "$module") with"; return 0; }
+  source scripts/wine-env.sh "$PWD/$2" "$3"
+  mkdir -p "$scratch/host-$3"
+  out=$(wine "$host" "$module" "$scratch/host-$3" 2>&1 | tr -d '\r' || true)
+  last=$(tail -n 1 <<<"$out")
+  if [[ "$last" =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
+    ok "Wine host on the shipped $(basename "$module"): $last"
+  else
+    say "Wine host on the shipped $(basename "$module"): $out"
+  fi
+  wineserver -k || true
+}
+
 if [[ -d "${win:-}" ]]; then
   check_module "$win/tesmora.spi" i386
   check_module "$win/tesmora.sph" x86-64
+  run_host "$win/tesmora.spi" build/win32 win32
+  run_host "$win/tesmora.sph" build/win64 win64
   for f in "$win"/tesmora.spi "$win"/tesmora.sph "$win"/tesmora.exe; do check_resource "$f"; done
   if [[ -f "$win/tesmora.exe" ]]; then
     source scripts/wine-env.sh "$PWD/build/win32" win32
