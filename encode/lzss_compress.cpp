@@ -23,14 +23,68 @@ std::unique_ptr<T[]> TakeArray(size_t count) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }
 
-// The longest match for every position, through hash chains over the last
-// 4095 positions; the nearest source wins among equally long ones.
+// A maximal run of one byte value, [start, end), of at least 3 bytes.
+struct Run {
+    size_t start;
+    size_t end;
+};
+
+// Longest match at `i`, which lies in a run of its byte that goes on for
+// `remaining` bytes. Every source of 3 or more lies in a run of the same
+// byte, and within an earlier run the best source is the one that many
+// bytes before its end (matching the rest of our run, then comparing on);
+// walking the runs is exact and much shorter than a chain of every position.
+size_t LongestInRuns(const uint8_t* input, size_t i, size_t limit, size_t remaining, bool insideRun,
+                     const std::vector<Run>& runs, size_t* from_ret) {
+    const size_t want = remaining < limit ? remaining : limit;
+    size_t best = 0;
+    if (insideRun) {
+        // One cell back repeats the run for as long as it goes on.
+        best = want;
+        *from_ret = i - 1;
+        if (best == limit) return best;
+    }
+    const size_t oldest = i > kLzssMaxDistance ? i - kLzssMaxDistance : 0;
+    for (size_t k = runs.size(); k-- > 0;) {
+        const Run& run = runs[k];
+        if (run.end <= oldest) break;
+        const size_t start = run.start > oldest ? run.start : oldest;
+        const size_t usable = run.end - start;
+        size_t len;
+        size_t from;
+        if (usable >= want) {
+            from = run.end - want;
+            len = want;
+            while (len < limit && input[from + len] == input[i + len]) ++len;
+        } else {
+            from = start;
+            len = usable;
+        }
+        if (len > best) {
+            best = len;
+            *from_ret = from;
+            if (best == limit) break;
+        }
+    }
+    return best;
+}
+
+// The longest match for every position over the last 4095 positions: hash
+// chains in general, the list of earlier runs where the position starts with
+// three equal bytes.
 void FindLongestMatches(const uint8_t* input, size_t n, int32_t* head, int32_t* chain,
-                        uint8_t* length_ret, uint16_t* source_ret) {
+                        std::vector<std::vector<Run>>* runs, uint8_t* length_ret, uint16_t* source_ret) {
     for (size_t h = 0; h < (size_t{1} << kHashBits); ++h) head[h] = kNoPosition;
+    size_t runStart = 0, runEnd = 0;
     for (size_t i = 0; i < n; ++i) {
         length_ret[i] = 0;
         source_ret[i] = 0;
+        if (i == runEnd) {
+            if (i - runStart >= kLzssMinMatch) (*runs)[input[runStart]].push_back({runStart, i});
+            runStart = i;
+            runEnd = i + 1;
+            while (runEnd < n && input[runEnd] == input[i]) ++runEnd;
+        }
         if (n - i < kLzssMinMatch) continue;
         const unsigned hash = HashOf(input + i);
         const size_t limit = n - i < kLzssMaxMatch ? n - i : kLzssMaxMatch;
@@ -38,7 +92,9 @@ void FindLongestMatches(const uint8_t* input, size_t n, int32_t* head, int32_t* 
         size_t bestFrom = 0;
         // Positions before the first three are never matched: the stream of a
         // GRP image must show its letters as literals.
-        if (i >= kLzssLeadingLiterals) {
+        if (i >= kLzssLeadingLiterals && runEnd - i >= kLzssMinMatch) {
+            best = LongestInRuns(input, i, limit, runEnd - i, i > runStart, (*runs)[input[i]], &bestFrom);
+        } else if (i >= kLzssLeadingLiterals) {
             for (int32_t j = head[hash]; j != kNoPosition && i - static_cast<size_t>(j) <= kLzssMaxDistance;
                  j = chain[static_cast<size_t>(j) & (kLzssWindowSize - 1)]) {
                 const uint8_t* a = input + j;
@@ -133,9 +189,10 @@ bool LzssCompress(const uint8_t* input, size_t inputLength, std::vector<uint8_t>
     // Positions are kept as int32_t in the chains.
     if (inputLength > static_cast<size_t>(INT32_MAX)) return false;
 
-    FindLongestMatches(input, inputLength, head.get(), chain.get(), length.get(), source.get());
-    ChooseTokens(inputLength, cost.get(), length.get());
     try {
+        std::vector<std::vector<Run>> runs(256);
+        FindLongestMatches(input, inputLength, head.get(), chain.get(), &runs, length.get(), source.get());
+        ChooseTokens(inputLength, cost.get(), length.get());
         stream_ret->reserve(bound);
         EmitTokens(input, inputLength, length.get(), source.get(), stream_ret);
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 // spaces, and its first three tokens are literals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,6 +143,38 @@ TEST(LzssCompress, FindsTheFarthestSourceAndTheLongestLength) {
     // The last token: source cell 4080 (where byte 0 was written), length 18.
     EXPECT_EQ(stream[stream.size() - 2], 0xF0);
     EXPECT_EQ(stream[stream.size() - 1], 0xFF);
+}
+
+TEST(LzssCompress, MatchesTheSmallestStreamANaiveSearchAllows) {
+    // Runs of a few byte values with lengths 1 to 25: where the shortcuts of
+    // the match search could miss a longer source. A plain scan of all 4095
+    // sources and the same token costs give the size to reach: bytes are
+    // ceil(bits / 8), whichever parse reaches the fewest bits.
+    Bytes input;
+    uint32_t seed = 77;
+    while (input.size() < 12000) {
+        seed = seed * 1103515245u + 12345u;
+        const uint8_t value = static_cast<uint8_t>((seed >> 16) % 3);
+        input.insert(input.end(), 1 + (seed >> 20) % 25, value);
+    }
+    const size_t n = input.size();
+    std::vector<uint64_t> bits(n + 1, 0);
+    for (size_t i = n; i-- > 0;) {
+        size_t longest = 0;
+        for (size_t d = 1; i >= 3 && d <= 4095 && d <= i; ++d) {
+            size_t len = 0;
+            while (len < 18 && i + len < n && input[i - d + len] == input[i + len]) ++len;
+            if (len > longest) longest = len;
+        }
+        bits[i] = 9 + bits[i + 1];
+        for (size_t len = 3; len <= longest; ++len) bits[i] = std::min(bits[i], 17 + bits[i + len]);
+    }
+    Bytes stream;
+    ASSERT_TRUE(LzssCompress(input.data(), n, &stream));
+    EXPECT_EQ(stream.size(), (bits[0] + 7) / 8);
+    Bytes out(n);
+    EXPECT_EQ(LzssExpand(stream.data(), stream.size(), out.data(), n), n);
+    EXPECT_EQ(out, input);
 }
 
 TEST(LzssCompress, TakesALiteralWhenThatLetsALongerMatchFollow) {
