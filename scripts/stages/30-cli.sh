@@ -7,6 +7,9 @@ cmake --build --preset native
 ctest --preset native -j "$(nproc)" \
   -R '^(LzssCompress|WriteSzddContainer|WriteGrpImage|RoundTrip|ClassicTools|EncodePngStored|ConvertBatch|Info|Texts|BundledSample)\.'
 bash scripts/run-sample.sh
+# The compressor benchmark once, as a smoke test (not timed).
+build/native/bench/compress/tesmora_bench_compress --benchmark_filter='LzssCompress/.*/640x480' \
+  --benchmark_min_time=0.01
 
 cmake --preset win32
 cmake --build --preset win32 --target tesmora_cli
