@@ -30,10 +30,12 @@ bool AskIsSupported(const char* name, const uint8_t* bytes, size_t length) {
 
 std::string ExplainDecline(const uint8_t* bytes, size_t length) {
     size_t at;
-    if (!FindSzddSignature(bytes, length, &at)) return "not a GRP image (no SZDD container)";
+    // Format detection looks only at the first 2048 bytes, as a host hands them over.
+    const size_t headLength = length < kHostHeadSize ? length : kHostHeadSize;
+    if (!FindSzddSignature(bytes, headLength, &at)) return "not a GRP image (no SZDD container)";
     SzddContainer c;
     if (!ReadSzddContainer(bytes + at, length - at, &c)) return "truncated: the SZDD header is cut short";
-    if (c.streamLength < 4 || (c.stream[0] & 7) != 7 || std::memcmp(c.stream + 1, "GRP", 3) != 0)
+    if (c.streamLength < 4 || at + kSzddHeaderSize + 4 > kHostHeadSize || std::memcmp(c.stream + 1, "GRP", 3) != 0)
         return "not a GRP image (the container holds something else)";
     if (c.expandedLength == UINT32_MAX) return "expanded length 4294967295 cannot be held in memory";
     uint8_t head[kGrpHeadSize] = {};
