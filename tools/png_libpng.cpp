@@ -70,8 +70,6 @@ bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret) {
     return true;
 }
 
-bool PngReadingAvailable() { return true; }
-
 bool DecodePng(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret) {
     if (!LooksLikePng(bytes, length)) {
         *why_ret = "not a PNG file";

@@ -2,42 +2,12 @@
 
 #include <cstring>
 
+#include "checksums.h"
+
 namespace {
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t kStoredBlockMax = 65535;
-
-uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
-    static uint32_t table[256];
-    static const bool ready = [] {
-        for (uint32_t k = 0; k < 256; ++k) {
-            uint32_t c = k;
-            for (int b = 0; b < 8; ++b) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[k] = c;
-        }
-        return true;
-    }();
-    (void)ready;
-    crc = ~crc;
-    for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
-uint32_t Adler32(const uint8_t* p, size_t n) {
-    uint32_t a = 1, b = 0;
-    while (n > 0) {
-        // 5552 bytes is the most that cannot overflow b before the modulo.
-        size_t chunk = n < 5552 ? n : 5552;
-        n -= chunk;
-        while (chunk--) {
-            a += *p++;
-            b += a;
-        }
-        a %= 65521;
-        b %= 65521;
-    }
-    return (b << 16) | a;
-}
 
 void PutBe32(std::vector<uint8_t>* out, uint32_t v) {
     for (int k = 3; k >= 0; --k) out->push_back(static_cast<uint8_t>(v >> (8 * k)));

@@ -5,7 +5,7 @@ set -euo pipefail
 cmake --preset native
 cmake --build --preset native
 ctest --preset native -j "$(nproc)" \
-  -R '^(LzssCompress|WriteSzddContainer|WriteGrpImage|RoundTrip|ClassicTools|EncodePngStored|ConvertBatch|Info|Texts|BundledSample|DecodeGrpFile)\.'
+  -R '^(LzssCompress|WriteSzddContainer|WriteGrpImage|RoundTrip|ClassicTools|EncodePngStored|ConvertBatch|Info|Texts|BundledSample|DecodeGrpFile|DecodePngBuiltin)\.'
 bash scripts/run-sample.sh
 # The compressor benchmark once, as a smoke test (not timed).
 build/native/bench/compress/tesmora_bench_compress --benchmark_filter='LzssCompress/.*/640x480' \
@@ -34,11 +34,13 @@ wine "$exe" convert sample.grp -o win.png
 wine "$exe" convert sample.grp -o win.bmp
 # The pictures tesmora.exe wrote hold the sample's indices and palette: packed
 # again (natively, libpng reading its PNG) they give the sample byte for byte,
-# and so does tesmora.exe packing its own BMP.
+# and so does tesmora.exe packing its own BMP and PNG.
 "$native" pack win.png -o from-png.grp
 "$native" pack win.bmp -o from-bmp.grp
 wine "$exe" pack win.bmp -o from-exe.grp
+wine "$exe" pack win.png -o from-exe-png.grp
 cmp sample.grp from-png.grp
 cmp sample.grp from-bmp.grp
 cmp sample.grp from-exe.grp
+cmp sample.grp from-exe-png.grp
 echo "tesmora.exe: sample converted and packed back identically under Wine"
