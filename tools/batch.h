@@ -10,7 +10,7 @@ enum class JobStatus { kDone, kSkipped, kFailed };
 
 struct JobResult {
     JobStatus status = JobStatus::kDone;
-    std::string message;  // for a skip or a failure: "FILE: why"
+    std::string message;  // for a skip or a failure "FILE: why"; for a success a warning or nothing
 };
 
 struct BatchOptions {

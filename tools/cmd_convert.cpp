@@ -68,8 +68,14 @@ int RunConvert(int argc, char** argv) {
         std::vector<uint8_t> file;
         const bool encoded = format == "bmp" ? EncodeBmp(picture, &file) : EncodePng(picture, &file);
         if (!encoded) return {JobStatus::kFailed, in + ": cannot encode the picture as " + format};
+        size_t produced;
+        uint32_t expected;
+        std::string warning;
+        if (FindShortStream(bytes.data(), bytes.size(), &produced, &expected))
+            warning = in + ": warning: the stream ends after " + std::to_string(produced) + " of " +
+                      std::to_string(expected) + " bytes; the rest of the picture is palette index 0";
         switch (WriteFileAtomically(out, file.data(), file.size(), o.force, &why)) {
-            case WriteOutcome::kWritten: return {};
+            case WriteOutcome::kWritten: return {JobStatus::kDone, warning};
             case WriteOutcome::kExists:
                 return {JobStatus::kSkipped, in + ": skipped, " + out + " exists (--force replaces it)"};
             case WriteOutcome::kFailed: break;

@@ -62,6 +62,27 @@ std::string ExplainDecline(const uint8_t* bytes, size_t length) {
     return "not a GRP image the plug-in accepts";
 }
 
+bool FindShortStream(const uint8_t* bytes, size_t length, size_t* produced_ret, uint32_t* expected_ret) {
+    size_t at;
+    SzddContainer c;
+    if (!FindSzddSignature(bytes, length, &at) || !ReadSzddContainer(bytes + at, length - at, &c)) return false;
+    GrpImageInfo info;
+    uint8_t head[kGrpHeadSize] = {};
+    if (c.expandedLength < kGrpHeadSize) return false;
+    LzssExpand(c.stream, c.streamLength, head, kGrpHeadSize);
+    GrpSizes sizes;
+    if (ParseGrpHeader(head, kGrpHeadSize, &info) != kGrpDecodedDepth || !ComputeGrpSizes(info.width, info.height, &sizes))
+        return false;
+    // Only the head and the pixels count; bytes behind them are not part of the picture.
+    const size_t needed = kGrpHeadSize + size_t{sizes.pixelCount};
+    std::vector<uint8_t> scratch(needed);
+    const size_t produced = LzssExpand(c.stream, c.streamLength, scratch.data(), needed);
+    if (produced >= needed) return false;
+    *produced_ret = produced;
+    *expected_ret = static_cast<uint32_t>(needed);
+    return true;
+}
+
 bool QueryGrpFile(const char* name, const uint8_t* bytes, size_t length, GrpFacts* facts_ret,
                   std::string* why_ret) {
     if (!FitsHostLength(length)) {

@@ -27,6 +27,11 @@ bool QueryGrpFile(const char* name, const uint8_t* bytes, size_t length, GrpFact
 bool DecodeGrpFile(const char* name, const uint8_t* bytes, size_t length, IndexedPicture* picture_ret,
                    std::string* why_ret);
 
+// How many bytes of its image the stream of a file that the module accepted
+// really gives: a viewer shows the rest as index 0 without a word, we warn.
+// False when it gives them all.
+bool FindShortStream(const uint8_t* bytes, size_t length, size_t* produced_ret, uint32_t* expected_ret);
+
 // Why the module declines these bytes, in words: "not a GRP image",
 // "truncated: ...", and so on.
 std::string ExplainDecline(const uint8_t* bytes, size_t length);

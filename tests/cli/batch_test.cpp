@@ -84,6 +84,30 @@ TEST(ConvertBatch, KeepsAnExistingOutputUnlessForced) {
     EXPECT_EQ(cli::ReadBytes(dir / "b.grp"), cli::ReadBytes(dir / "a.grp"));
 }
 
+TEST(ConvertBatch, AStreamThatEndsEarlyConvertsWithAWarning) {
+    cli::ScratchDir dir;
+    const IndexedPicture p = MakeSynthPicture(SynthKind::kRandom, 20, 10, 6);
+    Bytes image;
+    ASSERT_TRUE(WriteGrpImage(p.palette.data(), 20, 10, p.pixels.data(), p.pixels.size(), &image));
+    // Literals only, cut after 100 groups: 800 bytes, the head and 19 pixels.
+    Bytes file = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33, 'A', 0,
+                  static_cast<uint8_t>(image.size()), static_cast<uint8_t>(image.size() >> 8), 0, 0};
+    for (size_t i = 0; i < 800; i += 8) {
+        file.push_back(0xFF);
+        file.insert(file.end(), image.begin() + static_cast<long>(i), image.begin() + static_cast<long>(i + 8));
+    }
+    cli::WriteBytes(dir / "cut.grp", file);
+    const cli::Run r = cli::RunTesmora(dir.path(), "convert cut.grp");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "cut.grp: warning: the stream ends after 800 of 981 bytes; the rest of the picture is palette "
+                     "index 0\nconverted 1, skipped 0, failed 0\n");
+    IndexedPicture back;
+    ASSERT_TRUE(cli::ReadPalettedPng(dir / "cut.png", &back));
+    Bytes expected(p.pixels.begin(), p.pixels.begin() + 19);
+    expected.resize(200, 0);
+    EXPECT_EQ(back.pixels, expected);
+}
+
 TEST(ConvertBatch, PipedOutputHasNoProgressBar) {
     cli::ScratchDir dir;
     for (const char* name : {"a.grp", "b.grp", "c.grp"}) cli::WriteBytes(dir / name, PackedPicture(6, 6, 5));
