@@ -5,7 +5,7 @@ set -euo pipefail
 cmake --preset native
 cmake --build --preset native
 ctest --preset native -j "$(nproc)" \
-  -R '^(LzssCompress|WriteSzddContainer|WriteGrpImage|RoundTrip|ClassicTools|EncodePngStored|ConvertBatch|Info|Texts|BundledSample|DecodeGrpFile|DecodePngBuiltin)\.'
+  -R '^(LzssCompress|WriteSzddContainer|WriteGrpImage|RoundTrip|ClassicTools|EncodePngStored|ConvertBatch|InfoCommand|CliTexts|BundledSample|DecodeGrpFile|DecodePngBuiltin)\.'
 bash scripts/run-sample.sh
 # The compressor benchmark once, as a smoke test (not timed).
 build/native/bench/compress/tesmora_bench_compress --benchmark_filter='LzssCompress/.*/640x480' \

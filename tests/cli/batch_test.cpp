@@ -128,7 +128,7 @@ TEST(ConvertBatch, TerminalShowsAProgressBar) {
     EXPECT_TRUE(Contains(std::string(seen.begin(), seen.end()), "] 2/2")) << std::string(seen.begin(), seen.end());
 }
 
-TEST(Info, ReportsWhatThePluginSeesAsTextAndJson) {
+TEST(InfoCommand, ReportsWhatThePluginSeesAsTextAndJson) {
     cli::ScratchDir dir;
     const Bytes good = PackedPicture(9, 4, 1);
     cli::WriteBytes(dir / "good.grp", good);
@@ -146,7 +146,7 @@ TEST(Info, ReportsWhatThePluginSeesAsTextAndJson) {
                         "container)\"}\n]\n");
 }
 
-TEST(Texts, VersionHelpAndWrongCommandLines) {
+TEST(CliTexts, VersionHelpAndWrongCommandLines) {
     cli::ScratchDir dir;
     const cli::Run version = cli::RunTesmora(dir.path(), "--version");
     EXPECT_EQ(version.status, 0);
