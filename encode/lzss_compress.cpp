@@ -178,7 +178,8 @@ bool LzssCompress(const uint8_t* input, size_t inputLength, std::vector<uint8_t>
     if (!LzssStreamBound(inputLength, &bound)) return false;
     stream_ret->clear();
     if (inputLength == 0) return true;
-    if (inputLength >= SIZE_MAX / sizeof(uint64_t)) return false;
+    // Positions are kept as int32_t in the chains.
+    if (inputLength > static_cast<size_t>(INT32_MAX)) return false;
 
     auto head = TakeArray<int32_t>(size_t{1} << kHashBits);
     auto chain = TakeArray<int32_t>(kLzssWindowSize);
@@ -186,8 +187,6 @@ bool LzssCompress(const uint8_t* input, size_t inputLength, std::vector<uint8_t>
     auto source = TakeArray<uint16_t>(inputLength);
     auto cost = TakeArray<uint64_t>(inputLength + 1);
     if (!head || !chain || !length || !source || !cost) return false;
-    // Positions are kept as int32_t in the chains.
-    if (inputLength > static_cast<size_t>(INT32_MAX)) return false;
 
     try {
         std::vector<std::vector<Run>> runs(256);

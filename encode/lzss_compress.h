@@ -21,5 +21,6 @@ bool LzssStreamBound(size_t inputLength, size_t* bound_ret);
 
 // Compresses `input` with the smallest stream the token costs allow (literal
 // 9 bits, match 17 bits, longest matches found through hash chains).
-// Replaces the contents of `stream_ret`. False when memory runs out.
+// Replaces the contents of `stream_ret`. False when memory runs out or the
+// input is longer than 2^31 - 1 bytes.
 bool LzssCompress(const uint8_t* input, size_t inputLength, std::vector<uint8_t>* stream_ret);
