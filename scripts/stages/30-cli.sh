@@ -2,6 +2,8 @@
 # The tesmora tool: its native tests, the README's main command on the bundled
 # sample, and tesmora.exe under Wine on the same sample.
 set -euo pipefail
+# Nothing here reads a terminal; CI may have no standard input at all.
+exec </dev/null
 cmake --preset native
 cmake --build --preset native
 ctest --preset native -j "$(nproc)" \

@@ -122,7 +122,7 @@ TEST(ConvertBatch, TerminalShowsAProgressBar) {
     cli::ScratchDir dir;
     for (const char* name : {"a.grp", "b.grp"}) cli::WriteBytes(dir / name, PackedPicture(6, 6, 5));
     const std::string command = "cd '" + dir.path() + "' && script -qec \"'" TESMORA_CLI
-                                "' convert a.grp b.grp -j 1\" /dev/null > tty.txt";
+                                "' convert a.grp b.grp -j 1\" /dev/null < /dev/null > tty.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const Bytes seen = cli::ReadBytes(dir / "tty.txt");
     EXPECT_TRUE(Contains(std::string(seen.begin(), seen.end()), "] 2/2")) << std::string(seen.begin(), seen.end());
