@@ -108,6 +108,18 @@ TEST(ConvertBatch, AStreamThatEndsEarlyConvertsWithAWarning) {
     EXPECT_EQ(back.pixels, expected);
 }
 
+TEST(ConvertBatch, WritesIntoAnOutputFolderUnderTheInputsNames) {
+    cli::ScratchDir dir;
+    std::filesystem::create_directory(dir / "in");
+    std::filesystem::create_directory(dir / "out");
+    cli::WriteBytes(dir / "in/a.grp", PackedPicture(6, 6, 5));
+    cli::WriteBytes(dir / "in/b.grp", PackedPicture(7, 3, 6));
+    const cli::Run r = cli::RunTesmora(dir.path(), "convert in/a.grp in/b.grp -o out --format bmp");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(FilesIn(dir / "out"), (std::set<std::string>{"a.bmp", "b.bmp"}));
+    EXPECT_EQ(FilesIn(dir / "in"), (std::set<std::string>{"a.grp", "b.grp"}));
+}
+
 TEST(ConvertBatch, PipedOutputHasNoProgressBar) {
     cli::ScratchDir dir;
     for (const char* name : {"a.grp", "b.grp", "c.grp"}) cli::WriteBytes(dir / name, PackedPicture(6, 6, 5));
