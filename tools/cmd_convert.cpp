@@ -12,10 +12,12 @@
 namespace {
 
 const char kHelp[] =
-    "usage: tesmora convert FILE.grp... [-o OUT] [--format png|bmp] [-f] [-j N]\n"
+    "usage: tesmora convert FILE.grp|DIR... [-o OUT] [--format png|bmp] [-f] [-j N]\n"
     "\n"
     "Converts GRP images to PNG (palettised, all 256 colours) or 8-bit BMP, reading\n"
-    "them through the plug-in exactly as a viewer does.\n"
+    "them through the plug-in exactly as a viewer does. A folder is searched, with\n"
+    "its subfolders, for *.grp in any case; into OUT its files go under the same\n"
+    "subfolders.\n"
     "\n"
     "  -o, --output OUT   the output file for one input, or an existing directory\n"
     "                     (default: beside each input, with the new extension)\n"
@@ -43,19 +45,40 @@ int RunConvert(int argc, char** argv) {
         std::fputs(kHelp, stdout);
         return 0;
     }
+    // Folders given on the command line stand for the GRP files below them.
+    std::vector<FoundFile> jobs;
+    bool walked = false;
+    for (const std::string& in : o.inputs) {
+        if (!IsDirectory(in)) {
+            jobs.push_back({in, ""});
+            continue;
+        }
+        std::vector<FoundFile> found;
+        std::string why;
+        if (!FindGrpFiles(in, &found, &why)) {
+            std::fprintf(stderr, "%s: %s\n", in.c_str(), why.c_str());
+            return kExitFailed;
+        }
+        jobs.insert(jobs.end(), found.begin(), found.end());
+        walked = true;
+    }
+    if (walked && !o.output.empty() && !IsDirectory(o.output)) {
+        std::fprintf(stderr, "tesmora convert: -o must name an existing directory when a folder is converted\n");
+        return kExitUsage;
+    }
     std::string format = o.format;
     if (format.empty()) {
         const std::string ext = std::filesystem::u8path(o.output).extension().u8string();
-        format = o.inputs.size() == 1 && (ext == ".bmp" || ext == ".BMP") && !IsDirectory(o.output) ? "bmp" : "png";
+        format = jobs.size() == 1 && !walked && (ext == ".bmp" || ext == ".BMP") && !IsDirectory(o.output) ? "bmp" : "png";
     }
     const char* extension = format == "bmp" ? ".bmp" : ".png";
 
     BatchOptions batch;
     batch.threads = o.threads ? o.threads : DefaultThreads();
     batch.doneWord = "converted";
-    return RunBatch(o.inputs.size(), batch, [&](size_t i) -> JobResult {
-        const std::string& in = o.inputs[i];
-        const std::string out = OutputPathFor(o, in, extension);
+    return RunBatch(jobs.size(), batch, [&](size_t i) -> JobResult {
+        const std::string& in = jobs[i].path;
+        const std::string out = OutputPathFor(o, in, extension, jobs[i].subdir);
         if (SameFile(in, out)) return {JobStatus::kFailed, in + ": the output would replace the input"};
         if (!o.force && PathExists(out))
             return {JobStatus::kSkipped, in + ": skipped, " + out + " exists (--force replaces it)"};
@@ -74,6 +97,10 @@ int RunConvert(int argc, char** argv) {
         if (FindShortStream(bytes.data(), bytes.size(), &produced, &expected))
             warning = in + ": warning: the stream ends after " + std::to_string(produced) + " of " +
                       std::to_string(expected) + " bytes; the rest of the picture is palette index 0";
+        if (!jobs[i].subdir.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(std::filesystem::u8path(out).parent_path(), ec);
+        }
         switch (WriteFileAtomically(out, file.data(), file.size(), o.force, &why)) {
             case WriteOutcome::kWritten: return {JobStatus::kDone, warning};
             case WriteOutcome::kExists:

@@ -1,6 +1,8 @@
 #include "files.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,32 @@ bool PathExists(const std::string& path) {
 bool IsDirectory(const std::string& path) {
     std::error_code ec;
     return fs::is_directory(fs::u8path(path), ec);
+}
+
+bool FindGrpFiles(const std::string& dir, std::vector<FoundFile>* files_ret, std::string* why_ret) {
+    std::error_code ec;
+    const fs::path root = fs::u8path(dir);
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+    if (ec) {
+        *why_ret = "cannot read the folder: " + ec.message();
+        return false;
+    }
+    std::vector<FoundFile> found;
+    for (; it != end; it.increment(ec)) {
+        if (ec) {
+            *why_ret = "cannot read the folder: " + ec.message();
+            return false;
+        }
+        std::string ext = it->path().extension().u8string();
+        for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (ext != ".grp" || !it->is_regular_file(ec)) continue;
+        std::string subdir = it->path().parent_path().lexically_relative(root).u8string();
+        if (subdir == ".") subdir.clear();
+        found.push_back({it->path().u8string(), subdir});
+    }
+    std::sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
+    *files_ret = std::move(found);
+    return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes_ret, std::string* why_ret) {

@@ -19,3 +19,12 @@ WriteOutcome WriteFileAtomically(const std::string& path, const uint8_t* data, s
 
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
+
+// Every *.grp (any case) below `dir`, sorted, each with the folder it lies in
+// relative to `dir` ("" for `dir` itself). False with the reason when `dir`
+// cannot be walked.
+struct FoundFile {
+    std::string path;
+    std::string subdir;
+};
+bool FindGrpFiles(const std::string& dir, std::vector<FoundFile>* files_ret, std::string* why_ret);

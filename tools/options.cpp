@@ -63,10 +63,12 @@ bool ParseOptions(const char* command, int argc, char** argv, const OptionSet& a
     return true;
 }
 
-std::string OutputPathFor(const Options& options, const std::string& input, const char* extension) {
+std::string OutputPathFor(const Options& options, const std::string& input, const char* extension,
+                          const std::string& subdir) {
     const fs::path in = fs::u8path(input);
     if (options.output.empty()) return fs::path(in).replace_extension(extension).u8string();
     const fs::path out = fs::u8path(options.output);
-    if (IsDirectory(options.output)) return (out / in.filename()).replace_extension(extension).u8string();
+    if (IsDirectory(options.output))
+        return (out / fs::u8path(subdir) / in.filename()).replace_extension(extension).u8string();
     return out.u8string();
 }

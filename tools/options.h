@@ -30,4 +30,7 @@ bool ParseOptions(const char* command, int argc, char** argv, const OptionSet& a
 // Where the output for `input` goes: -o itself for one input unless it names
 // a directory, else the input's name with `extension` (in -o's directory, if
 // given).
-std::string OutputPathFor(const Options& options, const std::string& input, const char* extension);
+// With `subdir`, an output directory gets that folder below it, as found by
+// walking an input folder.
+std::string OutputPathFor(const Options& options, const std::string& input, const char* extension,
+                          const std::string& subdir = "");

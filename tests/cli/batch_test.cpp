@@ -120,6 +120,28 @@ TEST(ConvertBatch, WritesIntoAnOutputFolderUnderTheInputsNames) {
     EXPECT_EQ(FilesIn(dir / "in"), (std::set<std::string>{"a.grp", "b.grp"}));
 }
 
+TEST(ConvertBatch, AFolderIsWalkedForGrpFilesInAnyCase) {
+    cli::ScratchDir dir;
+    std::filesystem::create_directories(dir / "in/sub");
+    std::filesystem::create_directory(dir / "out");
+    cli::WriteBytes(dir / "in/a.grp", PackedPicture(6, 6, 5));
+    cli::WriteBytes(dir / "in/sub/B.GRP", PackedPicture(7, 3, 6));
+    cli::WriteBytes(dir / "in/notes.txt", Bytes{'x'});
+    const cli::Run r = cli::RunTesmora(dir.path(), "convert in -o out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Subfolders are kept below the output folder; other files are left alone.
+    EXPECT_EQ(FilesIn(dir / "out"), (std::set<std::string>{"a.png", "sub"}));
+    EXPECT_EQ(FilesIn(dir / "out/sub"), (std::set<std::string>{"B.png"}));
+    EXPECT_TRUE(Contains(r.err, "converted 2, skipped 0, failed 0")) << r.err;
+
+    // Without -o each picture lands beside its file.
+    const cli::Run beside = cli::RunTesmora(dir.path(), "convert in --format bmp");
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_EQ(FilesIn(dir / "in/sub"), (std::set<std::string>{"B.GRP", "B.bmp"}));
+    // A folder cannot go into a single output file.
+    EXPECT_EQ(cli::RunTesmora(dir.path(), "convert in -o one.png").status, 2);
+}
+
 TEST(ConvertBatch, PipedOutputHasNoProgressBar) {
     cli::ScratchDir dir;
     for (const char* name : {"a.grp", "b.grp", "c.grp"}) cli::WriteBytes(dir / name, PackedPicture(6, 6, 5));
