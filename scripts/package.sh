@@ -17,7 +17,7 @@ build() {
 }
 
 # The 64-bit module comes from its own tree; the 32-bit tree's ZIP picks it up.
-if cmake --list-presets 2>/dev/null | grep -q '"win64"'; then
+if grep -q '"win64"' <<<"$(cmake --list-presets 2>/dev/null)"; then
   build win64
 else
   echo "package: no win64 preset in this tree; the ZIP holds no tesmora.sph"

@@ -22,7 +22,7 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo="sudo"
 fi
 # wine32 lives in the i386 architecture.
-if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [[ " ${missing[*]} " == *':i386 '* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive

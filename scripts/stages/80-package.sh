@@ -32,7 +32,7 @@ top="tesmora-$version-windows"
 zip="build/dist/$top.zip"
 want=(INSTALL.txt LICENSE.txt tesmora.spi)
 has_target build/win32 tesmora_cli && want+=(tesmora.exe)
-cmake --list-presets 2>/dev/null | grep -q '"win64"' && want+=(tesmora.sph)
+grep -q '"win64"' <<<"$(cmake --list-presets 2>/dev/null)" && want+=(tesmora.sph)
 if [[ -f "$zip" ]]; then
   got=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
   expected=$(printf "$top/%s\n" "${want[@]}" | sort)
@@ -113,10 +113,12 @@ if has_target build/native tesmora_cli; then
     same "deb Version" "$(field Version)" "$version"
     same "deb Architecture" "$(field Architecture)" "$(dpkg --print-architecture)"
     grep -q "libc6" <<<"$(field Depends)" && ok "deb Depends: $(field Depends)" || say "deb names no library dependencies"
-    files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')
+    # Read the listing once: grep -q on a pipe would stop dpkg-deb with SIGPIPE.
+    listing=$(dpkg-deb -c "$deb")
+    files=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort | tr '\n' ' ')
     same "deb file list" "$files" \
       "./usr/bin/tesmora ./usr/share/doc/tesmora/CHANGELOG.md ./usr/share/doc/tesmora/copyright ./usr/share/man/man1/tesmora.1.gz "
-    dpkg-deb -c "$deb" | grep -q -- '-rwxr-xr-x root/root .* ./usr/bin/tesmora$' || say "usr/bin/tesmora is not an executable owned by root"
+    grep -q -- '-rwxr-xr-x root/root .* ./usr/bin/tesmora$' <<<"$listing" || say "usr/bin/tesmora is not an executable owned by root"
 
     root="$scratch/root"
     dpkg -x "$deb" "$root"
