@@ -62,7 +62,7 @@ void RegisterRowBenchmarks(bool small) {
     const Shape shapes[] = {{640, 480}, {4096, small ? 16u : 256u}, {4096, small ? 32u : 4096u}};
     // 3315 is where GetPicture's own blocks land natively: both page-offset
     // alike, the pixels 781 bytes into the expanded image.
-    const size_t gaps[] = {0, 16, 64, 256, 2048, 3315};
+    const size_t gaps[] = {0, 8, 16, 32, 48, 64, 256, 2048, 3315, 4080};
     for (const Shape& shape : shapes) {
         const std::string size = std::to_string(shape.width) + "x" + std::to_string(shape.height);
         benchmark::RegisterBenchmark(("Rows/Memcpy/" + size).c_str(),

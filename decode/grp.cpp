@@ -52,6 +52,12 @@ void FillDibHeader(uint32_t width, uint32_t height, int32_t depth, BITMAPINFOHEA
     header->biClrImportant = 0;
 }
 
+namespace {
+
+constexpr size_t kRowPiece = 2048;
+
+}  // namespace
+
 int CopyRowsBottomUp(const uint8_t* source, uint8_t* destination, uint32_t width,
                      uint32_t height, int32_t depth) {
     if (depth != kGrpDecodedDepth) return kResultUnusable;
@@ -62,7 +68,15 @@ int CopyRowsBottomUp(const uint8_t* source, uint8_t* destination, uint32_t width
     const size_t pad = sizes.stride - width;
     for (uint32_t r = 0; r < height; ++r) {
         uint8_t* row = destination + static_cast<size_t>(height - 1 - r) * sizes.stride;
-        std::memcpy(row, source + static_cast<size_t>(r) * width, width);
+        const uint8_t* from = source + static_cast<size_t>(r) * width;
+        // glibc copies long runs with rep movsb, which some AMD processors run
+        // many times slower when destination minus source lies just above a
+        // multiple of 4096, as rows of 4096 bytes easily place them; pieces
+        // below its threshold take the vector loop instead.
+        for (size_t done = 0; done < width; done += kRowPiece) {
+            const size_t piece = width - done < kRowPiece ? width - done : kRowPiece;
+            std::memcpy(row + done, from + done, piece);
+        }
         if (pad) std::memset(row + width, 0, pad);
     }
     return kResultOk;

@@ -42,12 +42,15 @@ inline void CopyMatch(uint8_t* to, unsigned distance, unsigned length) {
     if (distance >= 16) {
         Copy16(to, from);
         Copy16(to + 16, from + 16);
+    } else if (distance == 1) {
+        const uint64_t fill = to[-1] * 0x0101010101010101ull;
+        std::memcpy(to, &fill, 8);
+        std::memcpy(to + 8, &fill, 8);
+        std::memcpy(to + 16, &fill, 8);
     } else if (distance >= 8) {
         Copy8(to, from);
         Copy8(to + 8, from + 8);
         Copy8(to + 16, from + 16);
-    } else if (distance == 1) {
-        std::memset(to, to[-1], 18);
     } else {
         for (unsigned j = 0; j < length; ++j) to[j] = from[j];
     }
@@ -61,6 +64,27 @@ inline void CopyMatchFromStart(uint8_t* output, size_t produced, unsigned distan
         output[produced] = produced >= distance ? output[produced - distance] : 0;
 }
 
+// One token of a group whose bytes are known to be there.
+template <bool kEarly>
+inline void ExpandToken(bool literal, const uint8_t*& in, uint8_t*& out, uint8_t* output) {
+    if (literal) {
+        *out++ = *in++;
+        return;
+    }
+    unsigned lo = in[0];
+    unsigned hi = in[1];
+    in += 2;
+    unsigned source = lo | ((hi & 0xF0) << 4);
+    unsigned length = (hi & 0x0F) + 3;
+    size_t produced = static_cast<size_t>(out - output);
+    unsigned distance = DistanceBack(produced, source);
+    if (kEarly && distance > produced)
+        CopyMatchFromStart(output, produced, distance, length);
+    else
+        CopyMatch(out, distance, length);
+    out += length;
+}
+
 // One whole group, unchecked: the caller has made sure that kFastInput stream
 // bytes and kFastOutput output bytes remain. `kEarly` while fewer than 4096
 // bytes exist and a source may still be a cell never written.
@@ -68,32 +92,16 @@ template <bool kEarly>
 inline void ExpandGroup(const uint8_t*& in_ret, uint8_t*& out_ret, uint8_t* output) {
     const uint8_t* in = in_ret;
     uint8_t* out = out_ret;
-    unsigned flags = *in++;
-    unsigned left = 8;
-    for (;;) {
-        // The bits above the group are clear, so a run never passes its end.
-        unsigned run = static_cast<unsigned>(__builtin_ctz(~flags));
+    const unsigned flags = *in++;
+    if (flags == 0xFF) {
+        // Eight literals: one copy.
         Copy8(out, in);
-        in += run;
-        out += run;
-        left -= run;
-        if (left == 0) break;
-        flags >>= run + 1;
-        --left;
-
-        unsigned lo = in[0];
-        unsigned hi = in[1];
-        in += 2;
-        unsigned source = lo | ((hi & 0xF0) << 4);
-        unsigned length = (hi & 0x0F) + 3;
-        size_t produced = static_cast<size_t>(out - output);
-        unsigned distance = DistanceBack(produced, source);
-        if (kEarly && distance > produced)
-            CopyMatchFromStart(output, produced, distance, length);
-        else
-            CopyMatch(out, distance, length);
-        out += length;
-        if (left == 0) break;
+        in += 8;
+        out += 8;
+    } else {
+#pragma GCC unroll 8
+        for (unsigned bit = 0; bit < 8; ++bit)
+            ExpandToken<kEarly>((flags >> bit) & 1, in, out, output);
     }
     in_ret = in;
     out_ret = out;
