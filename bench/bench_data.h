@@ -18,9 +18,18 @@ const char* PictureKindName(PictureKind kind);
 Bytes MakeBenchPicture(PictureKind kind, uint32_t width, uint32_t height, uint64_t seed);
 
 // Compresses `expanded` into an SZDD container. Debian's mscompress for now,
-// run on temporary files; results are kept in `cacheDir` (keyed by content) as
-// it is slow on large inputs. Aborts with a message when it cannot.
-Bytes CompressToSzdd(const Bytes& expanded, const std::string& cacheDir);
+// run on temporary files; results are kept in BenchCacheDir() (keyed by
+// content) as it is slow on large inputs. Exits with a message when it cannot.
+Bytes CompressToSzdd(const Bytes& expanded);
+
+// $TESMORA_BENCH_CACHE, else /tmp/tesmora-bench-cache.
+std::string BenchCacheDir();
+
+// The picture every benchmark program uses for a kind and size (fixed seeds).
+Bytes BenchPicture(PictureKind kind, uint32_t width, uint32_t height);
+
+// "anime", "photo" or "random"; false for any other name.
+bool ParsePictureKind(const std::string& name, PictureKind* kind_ret);
 
 // The stream of a container: its bytes from offset 14 on.
 inline const uint8_t* StreamOf(const Bytes& container) { return container.data() + 14; }

@@ -1,7 +1,8 @@
 // Builds the inputs (fixed seeds), checks every decoder on them, registers the
 // benchmark families and prints the ratio tables after the run.
-//   tesmora_bench [--small] [--cache=DIR] [benchmark flags]
-// --small: tiny pictures and streams, for a smoke run.
+//   tesmora_bench [--small] [benchmark flags]
+// --small: tiny pictures and streams, for a smoke run. Compressed inputs are
+// cached in $TESMORA_BENCH_CACHE (default /tmp/tesmora-bench-cache).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -72,7 +73,7 @@ Bytes ContainerOf(const Bytes& stream, size_t expandedLength) {
     return container;
 }
 
-std::vector<BenchInput> MakeInputs(bool small, const std::string& cacheDir, const std::string& fileDir) {
+std::vector<BenchInput> MakeInputs(bool small, const std::string& fileDir) {
     struct Size {
         uint32_t width, height;
     };
@@ -84,7 +85,7 @@ std::vector<BenchInput> MakeInputs(bool small, const std::string& cacheDir, cons
             BenchInput in;
             in.name = std::string(PictureKindName(kind)) + "/" + std::to_string(size.width) + "x" +
                       std::to_string(size.height);
-            in.expanded = MakeBenchPicture(kind, size.width, size.height, 20260 + size.width * 7 + static_cast<int>(kind));
+            in.expanded = BenchPicture(kind, size.width, size.height);
             in.readsUnwritten = false;
             in.picture = true;
             in.width = size.width;
@@ -96,7 +97,7 @@ std::vector<BenchInput> MakeInputs(bool small, const std::string& cacheDir, cons
     for (size_t first = 0; first < inputs.size(); first += 3) {
         std::vector<std::future<Bytes>> running;
         for (size_t i = first; i < inputs.size() && i < first + 3; ++i)
-            running.push_back(std::async(std::launch::async, CompressToSzdd, std::cref(inputs[i].expanded), cacheDir));
+            running.push_back(std::async(std::launch::async, CompressToSzdd, std::cref(inputs[i].expanded)));
         for (size_t i = first; i < inputs.size() && i < first + 3; ++i) inputs[i].container = running[i - first].get();
     }
     for (CraftedStream& crafted : MakeCraftedStreams(small ? 8192 : 1 << 20)) {
@@ -125,13 +126,10 @@ std::vector<BenchInput> MakeInputs(bool small, const std::string& cacheDir, cons
 
 int main(int argc, char** argv) {
     bool small = false;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string cacheDir = std::string(tmp ? tmp : "/tmp") + "/tesmora-bench-cache";
     std::vector<char*> args;
     bool repetitionsGiven = false, interleavingGiven = false, aggregatesGiven = false;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--small") == 0) { small = true; continue; }
-        if (std::strncmp(argv[i], "--cache=", 8) == 0) { cacheDir = argv[i] + 8; continue; }
         repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
         interleavingGiven |= std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
         aggregatesGiven |= std::strncmp(argv[i], "--benchmark_report_aggregates_only", 34) == 0;
@@ -149,7 +147,7 @@ int main(int argc, char** argv) {
 
     char fileDir[] = "/tmp/tesmora-bench-XXXXXX";
     if (mkdtemp(fileDir) == nullptr) Fail("cannot make a temporary folder");
-    const std::vector<BenchInput> inputs = MakeInputs(small, cacheDir, fileDir);
+    const std::vector<BenchInput> inputs = MakeInputs(small, fileDir);
     for (const BenchInput& in : inputs) Check(in);
 
     RegisterExpandBenchmarks(inputs);

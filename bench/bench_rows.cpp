@@ -43,6 +43,19 @@ void CopyRows(benchmark::State& state, uint32_t width, uint32_t height, size_t g
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 
+// The row copy as it was: one memcpy per row, for the slowdown it suffers.
+void PlainRows(benchmark::State& state, uint32_t width, uint32_t height, size_t gap) {
+    const size_t size = static_cast<size_t>(width) * height;
+    RowBuffers buffers(size, gap);
+    for (auto _ : state) {
+        for (uint32_t r = 0; r < height; ++r)
+            std::memcpy(buffers.destination + static_cast<size_t>(height - 1 - r) * width,
+                        buffers.source + static_cast<size_t>(r) * width, width);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+}
+
 void CopyBlock(benchmark::State& state, uint32_t width, uint32_t height) {
     const size_t size = static_cast<size_t>(width) * height;
     RowBuffers buffers(size, 2048);
@@ -73,6 +86,10 @@ void RegisterRowBenchmarks(bool small) {
             benchmark::RegisterBenchmark(("Rows/CopyRowsBottomUp/" + size + "/gap" + std::to_string(gap)).c_str(),
                                          [shape, gap](benchmark::State& s) { CopyRows(s, shape.width, shape.height, gap); })
                 ->UseRealTime()->Unit(benchmark::kMicrosecond);
+            if (shape.width == 4096 && (gap == 0 || gap == 16 || gap == 3315))
+                benchmark::RegisterBenchmark(("Rows/PlainMemcpyRows/" + size + "/gap" + std::to_string(gap)).c_str(),
+                                             [shape, gap](benchmark::State& s) { PlainRows(s, shape.width, shape.height, gap); })
+                    ->UseRealTime()->Unit(benchmark::kMicrosecond);
         }
     }
 }

@@ -1,6 +1,6 @@
 // Expands one benchmark input once with one decoder, for counting
 // instructions under callgrind (bench/callgrind.sh):
-//   tesmora_expand_once fast|reference|mspack anime|photo|random WIDTH HEIGHT [CACHE_DIR]
+//   tesmora_expand_once fast|reference|mspack anime|photo|random WIDTH HEIGHT
 // Prints the number of output bytes.
 #include <cstdio>
 #include <cstdlib>
@@ -14,19 +14,20 @@
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s fast|reference|mspack anime|photo|random WIDTH HEIGHT [CACHE_DIR]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s fast|reference|mspack anime|photo|random WIDTH HEIGHT\n", argv[0]);
         return 2;
     }
     const std::string subject = argv[1], kindName = argv[2];
-    PictureKind kind = kindName == "anime" ? PictureKind::kAnime
-                       : kindName == "photo" ? PictureKind::kPhoto
-                                             : PictureKind::kRandom;
+    PictureKind kind;
+    if (!ParsePictureKind(kindName, &kind)) {
+        std::fprintf(stderr, "unknown kind %s\n", kindName.c_str());
+        return 2;
+    }
     const auto width = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
     const auto height = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10));
-    const std::string cacheDir = argc > 5 ? argv[5] : "/tmp/tesmora-bench-cache";
     // The same seeds as the benchmark's inputs.
-    const Bytes expanded = MakeBenchPicture(kind, width, height, 20260 + width * 7 + static_cast<int>(kind));
-    const Bytes container = CompressToSzdd(expanded, cacheDir);
+    const Bytes expanded = BenchPicture(kind, width, height);
+    const Bytes container = CompressToSzdd(expanded);
     Bytes output(expanded.size() + 4096, 0);
     size_t produced = 0;
     if (subject == "fast")

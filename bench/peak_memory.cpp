@@ -1,7 +1,7 @@
 // Peak memory of one GetPicture call in file mode, from the process's
 // high-water mark: how far it rises above what the call must hold at once
 // (the file, the expanded image and the pixel block).
-//   tesmora_peak_memory anime|photo|random WIDTH HEIGHT [CACHE_DIR]
+//   tesmora_peak_memory anime|photo|random WIDTH HEIGHT
 #include <malloc.h>
 #include <unistd.h>
 
@@ -47,24 +47,25 @@ int Decode(const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s anime|photo|random WIDTH HEIGHT [CACHE_DIR]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s anime|photo|random WIDTH HEIGHT\n", argv[0]);
         return 2;
     }
     const std::string kindName = argv[1];
-    PictureKind kind = kindName == "anime" ? PictureKind::kAnime
-                       : kindName == "photo" ? PictureKind::kPhoto
-                                             : PictureKind::kRandom;
+    PictureKind kind;
+    if (!ParsePictureKind(kindName, &kind)) {
+        std::fprintf(stderr, "unknown kind %s\n", kindName.c_str());
+        return 2;
+    }
     const auto width = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
     const auto height = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
-    const std::string cacheDir = argc > 4 ? argv[4] : "/tmp/tesmora-bench-cache";
     const std::string path = "/tmp/tesmora-peak-" + std::to_string(getpid()) + ".grp";
     const std::string warm = path + ".warm";
 
     size_t fileSize, expandedSize;
     {
-        Bytes expanded = MakeBenchPicture(kind, width, height, 20260 + width * 7 + static_cast<int>(kind));
-        Bytes container = CompressToSzdd(expanded, cacheDir);
-        Bytes small = CompressToSzdd(MakeBenchPicture(kind, 8, 8, 1), cacheDir);
+        Bytes expanded = BenchPicture(kind, width, height);
+        Bytes container = CompressToSzdd(expanded);
+        Bytes small = CompressToSzdd(BenchPicture(kind, 8, 8));
         if (!WriteFile(path, container) || !WriteFile(warm, small)) return 2;
         fileSize = container.size();
         expandedSize = expanded.size();

@@ -110,3 +110,17 @@ Bytes MakeBenchPicture(PictureKind kind, uint32_t width, uint32_t height, uint64
     }
     return GrpImage(width, height, palette, pixels);
 }
+
+Bytes BenchPicture(PictureKind kind, uint32_t width, uint32_t height) {
+    return MakeBenchPicture(kind, width, height, 20260 + width * 7 + static_cast<uint64_t>(kind));
+}
+
+bool ParsePictureKind(const std::string& name, PictureKind* kind_ret) {
+    for (PictureKind kind : {PictureKind::kAnime, PictureKind::kPhoto, PictureKind::kRandom}) {
+        if (name == PictureKindName(kind)) {
+            *kind_ret = kind;
+            return true;
+        }
+    }
+    return false;
+}

@@ -68,8 +68,10 @@ void PrintRatios(const std::vector<BenchInput>& inputs, bool small) {
     for (const char* size : {"640x480", small ? "4096x16" : "4096x256", small ? "4096x32" : "4096x4096"}) {
         const double block = Get(std::string("Rows/Memcpy/") + size);
         for (const char* gap : {"0", "8", "16", "32", "48", "64", "256", "2048", "3315", "4080"}) {
-            const std::string name = std::string("Rows/CopyRowsBottomUp/") + size + "/gap" + gap;
-            if (Get(name) > 0) std::printf("%-44s %14.3f\n", name.c_str(), Ratio(Get(name), block));
+            for (const char* family : {"Rows/CopyRowsBottomUp/", "Rows/PlainMemcpyRows/"}) {
+                const std::string name = std::string(family) + size + "/gap" + gap;
+                if (Get(name) > 0) std::printf("%-44s %14.3f\n", name.c_str(), Ratio(Get(name), block));
+            }
         }
     }
 }

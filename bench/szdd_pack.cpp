@@ -64,7 +64,13 @@ Bytes RunMscompress(const Bytes& expanded) {
 
 }  // namespace
 
-Bytes CompressToSzdd(const Bytes& expanded, const std::string& cacheDir) {
+std::string BenchCacheDir() {
+    const char* dir = std::getenv("TESMORA_BENCH_CACHE");
+    return dir && *dir ? dir : "/tmp/tesmora-bench-cache";
+}
+
+Bytes CompressToSzdd(const Bytes& expanded) {
+    const std::string cacheDir = BenchCacheDir();
     const std::string cached = cacheDir + "/" + ContentKey(expanded) + ".szdd";
     Bytes container;
     if (ReadFile(cached, &container) && container.size() >= 14) return container;
