@@ -1,6 +1,8 @@
-// Peak memory of one GetPicture call in file mode, from the process's
-// high-water mark: how far it rises above what the call must hold at once
-// (the file, the expanded image and the pixel block).
+// Peak memory of one GetPicture call in file mode: how far it rises above what
+// the call must hold at once (the file, the expanded image and the pixel
+// block). Counted exactly at the C heap, which every block comes from here,
+// and cross-checked with the process's high-water mark (coarser: the kernel
+// updates it in batches of page faults).
 //   tesmora_peak_memory anime|photo|random WIDTH HEIGHT
 #include <malloc.h>
 #include <unistd.h>
@@ -14,6 +16,45 @@
 #include "bench_data.h"
 #include "exports.h"
 #include "platform.h"
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void __libc_free(void* block);
+}
+
+namespace {
+
+// Heap bytes in use (as the allocator sizes them) and their peak.
+size_t liveBytes = 0;
+size_t peakBytes = 0;
+
+void* Counted(void* block) {
+    if (block != nullptr) {
+        liveBytes += malloc_usable_size(block);
+        if (liveBytes > peakBytes) peakBytes = liveBytes;
+    }
+    return block;
+}
+
+void Uncounted(void* block) {
+    if (block != nullptr) liveBytes -= malloc_usable_size(block);
+}
+
+}  // namespace
+
+// The program is single-threaded; these stand in front of glibc's own.
+extern "C" void* malloc(size_t size) { return Counted(__libc_malloc(size)); }
+extern "C" void* calloc(size_t count, size_t size) { return Counted(__libc_calloc(count, size)); }
+extern "C" void* realloc(void* block, size_t size) {
+    Uncounted(block);
+    return Counted(__libc_realloc(block, size));
+}
+extern "C" void free(void* block) {
+    Uncounted(block);
+    __libc_free(block);
+}
 
 namespace {
 
@@ -50,6 +91,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s anime|photo|random WIDTH HEIGHT\n", argv[0]);
         return 2;
     }
+    // Large blocks from fresh mappings, given back when freed: the rise of the
+    // high-water mark is then the pages the call itself touched.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
     const std::string kindName = argv[1];
     PictureKind kind;
     if (!ParsePictureKind(kindName, &kind)) {
@@ -78,7 +122,10 @@ int main(int argc, char** argv) {
         reset << "5";
     }
     const long before = StatusKib("VmRSS:");
+    const size_t heapBefore = liveBytes;
+    peakBytes = liveBytes;
     const int result = Decode(path);
+    const size_t heapRise = peakBytes - heapBefore;
     const long peak = StatusKib("VmHWM:");
     std::remove(path.c_str());
     std::remove(warm.c_str());
@@ -89,9 +136,9 @@ int main(int argc, char** argv) {
     const double pixelBlock = static_cast<double>((width + 3) & ~3u) * height;
     const double heldKib = (static_cast<double>(fileSize) + static_cast<double>(expandedSize) + pixelBlock) / 1024;
     const double riseKib = static_cast<double>(peak - before);
-    std::printf("%s %ux%u: file %zu, expanded %zu, pixel block %.0f bytes; peak rise %.0f KiB, "
-                "held %.0f KiB, over by %.0f KiB (allowed 64)\n",
-                kindName.c_str(), width, height, fileSize, expandedSize, pixelBlock, riseKib, heldKib,
-                riseKib - heldKib);
+    std::printf("%s %ux%u: file %zu, expanded %zu, pixel block %.0f bytes (%.1f KiB together); "
+                "heap peak %+.1f KiB over them (allowed +64), high-water mark %+.0f KiB\n",
+                kindName.c_str(), width, height, fileSize, expandedSize, pixelBlock, heldKib,
+                static_cast<double>(heapRise) / 1024 - heldKib, riseKib - heldKib);
     return 0;
 }
