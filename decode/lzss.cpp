@@ -41,7 +41,7 @@ inline void CopyMatch(uint8_t* to, unsigned distance, unsigned length) {
     const uint8_t* from = to - distance;
     if (distance >= 16) {
         Copy16(to, from);
-        Copy16(to + 16, from + 16);
+        if (length > 16) Copy16(to + 16, from + 16);
     } else if (distance == 1) {
         const uint64_t fill = to[-1] * 0x0101010101010101ull;
         std::memcpy(to, &fill, 8);
