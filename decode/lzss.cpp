@@ -14,19 +14,13 @@ constexpr size_t kGroupInput = 1 + 8 * 2;
 // Wide copies write past the end of their token; so much stream must remain
 // behind a group that the tokens it holds are sure to overwrite those bytes.
 constexpr size_t kFastInput = kGroupInput + 64;
-// The furthest one group writes: seven matches of 18 and a final 32-byte copy.
-constexpr size_t kFastOutput = 7 * 18 + 32;
+// The furthest one group writes: seven matches of 18 and a final 24-byte copy.
+constexpr size_t kFastOutput = 7 * 18 + 24;
 
 inline void Copy8(uint8_t* to, const uint8_t* from) {
     uint64_t v;
     std::memcpy(&v, from, sizeof v);
     std::memcpy(to, &v, sizeof v);
-}
-
-inline void Copy16(uint8_t* to, const uint8_t* from) {
-    uint64_t v[2];
-    std::memcpy(v, from, sizeof v);
-    std::memcpy(to, v, sizeof v);
 }
 
 // Distance from the write position back to `source`, 1 to 4096 (a source at
@@ -35,24 +29,27 @@ inline unsigned DistanceBack(size_t produced, unsigned source) {
     return ((kLzssFirstWritePosition + static_cast<unsigned>(produced) - source - 1) & 0xFFF) + 1;
 }
 
-// A match whose whole source lies behind `to`, which may write up to 32 bytes:
-// each chunk reads only bytes that are already final.
+// A match whose whole source lies behind `to`, which may write up to 24 bytes:
+// each chunk reads only bytes that are already final. Few classes and no
+// loops, as the branches these take are hard to predict.
 inline void CopyMatch(uint8_t* to, unsigned distance, unsigned length) {
     const uint8_t* from = to - distance;
-    if (distance >= 16) {
-        Copy16(to, from);
-        if (length > 16) Copy16(to + 16, from + 16);
+    if (distance >= 8) {
+        Copy8(to, from);
+        Copy8(to + 8, from + 8);
+        if (length > 16) Copy8(to + 16, from + 16);
     } else if (distance == 1) {
         const uint64_t fill = to[-1] * 0x0101010101010101ull;
         std::memcpy(to, &fill, 8);
         std::memcpy(to + 8, &fill, 8);
         std::memcpy(to + 16, &fill, 8);
-    } else if (distance >= 8) {
-        Copy8(to, from);
-        Copy8(to + 8, from + 8);
-        Copy8(to + 16, from + 16);
     } else {
-        for (unsigned j = 0; j < length; ++j) to[j] = from[j];
+#pragma GCC unroll 16
+        for (unsigned j = 0; j < 16; ++j) to[j] = from[j];
+        if (length > 16) {
+            to[16] = from[16];
+            to[17] = from[17];
+        }
     }
 }
 
