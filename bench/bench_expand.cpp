@@ -58,16 +58,21 @@ void RegisterExpandBenchmarks(const std::vector<BenchInput>& inputs) {
         const BenchInput* in = &input;
         benchmark::RegisterBenchmark(("LzssExpand/" + input.name).c_str(),
                                      [in](benchmark::State& s) { Expand(s, in, LzssExpand); })
-            ->UseRealTime()->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("Reference/" + input.name).c_str(),
-                                     [in](benchmark::State& s) { Expand(s, in, ReferenceLzssExpand); })
-            ->UseRealTime()->Unit(benchmark::kMicrosecond);
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(
+            ("Reference/" + input.name).c_str(),
+            [in](benchmark::State& s) { Expand(s, in, ReferenceLzssExpand); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
         if (!input.readsUnwritten)
             benchmark::RegisterBenchmark(("Mspack/" + input.name).c_str(),
                                          [in](benchmark::State& s) { Mspack(s, in); })
-                ->UseRealTime()->Unit(benchmark::kMicrosecond);
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("Memcpy/" + input.name).c_str(),
                                      [in](benchmark::State& s) { Memcpy(s, in); })
-            ->UseRealTime()->Unit(benchmark::kMicrosecond);
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
     }
 }

@@ -33,17 +33,20 @@ namespace {
 void Check(const BenchInput& input) {
     const size_t count = input.expanded.size();
     Bytes out(count + 1, 0);
-    if (ReferenceLzssExpand(StreamOf(input.container), StreamLengthOf(input.container), out.data(), count) != count ||
+    if (ReferenceLzssExpand(StreamOf(input.container), StreamLengthOf(input.container), out.data(),
+                            count) != count ||
         std::memcmp(out.data(), input.expanded.data(), count) != 0)
         Fail(input.name + ": the reference expander does not give the picture back");
     std::fill(out.begin(), out.end(), 0);
-    if (LzssExpand(StreamOf(input.container), StreamLengthOf(input.container), out.data(), count) != count ||
+    if (LzssExpand(StreamOf(input.container), StreamLengthOf(input.container), out.data(), count) !=
+            count ||
         std::memcmp(out.data(), input.expanded.data(), count) != 0)
         Fail(input.name + ": LzssExpand differs from the expected bytes");
     if (!input.readsUnwritten) {
         // Crafted streams may run a few bytes past their count; libmspack expands them all.
         Bytes classic(count + 4096, 0);
-        if (MspackExpand(input.container.data(), input.container.size(), classic.data(), classic.size()) < count ||
+        if (MspackExpand(input.container.data(), input.container.size(), classic.data(),
+                         classic.size()) < count ||
             std::memcmp(classic.data(), input.expanded.data(), count) != 0)
             Fail(input.name + ": libmspack differs from the expected bytes");
     }
@@ -52,13 +55,15 @@ void Check(const BenchInput& input) {
     for (int mode = 0; mode < 2; ++mode) {
         HLOCAL info = nullptr, pixels = nullptr;
         int result = mode ? GetPicture(reinterpret_cast<LPCSTR>(input.container.data()),
-                                       static_cast<LONG_PTR>(input.container.size()), 1, &info, &pixels, nullptr, 0)
+                                       static_cast<LONG_PTR>(input.container.size()), 1, &info,
+                                       &pixels, nullptr, 0)
                           : GetPicture(input.path.c_str(), 0, 0, &info, &pixels, nullptr, 0);
         if (result != 0) Fail(input.name + ": GetPicture failed");
         const auto* block = static_cast<const uint8_t*>(pixels);
         for (uint32_t row = 0; row < input.height; ++row)
             if (std::memcmp(block + static_cast<size_t>(input.height - 1 - row) * stride,
-                            input.expanded.data() + 781 + static_cast<size_t>(row) * input.width, input.width) != 0)
+                            input.expanded.data() + 781 + static_cast<size_t>(row) * input.width,
+                            input.width) != 0)
                 Fail(input.name + ": GetPicture rows differ");
         LocalFree(info);
         LocalFree(pixels);
@@ -68,7 +73,8 @@ void Check(const BenchInput& input) {
 // A crafted stream behind a header of its own, so the container readers take it.
 Bytes ContainerOf(const Bytes& stream, size_t expandedLength) {
     Bytes container = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33, 'A', 0};
-    for (int i = 0; i < 4; ++i) container.push_back(static_cast<uint8_t>(expandedLength >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        container.push_back(static_cast<uint8_t>(expandedLength >> (8 * i)));
     container.insert(container.end(), stream.begin(), stream.end());
     return container;
 }
@@ -97,15 +103,18 @@ std::vector<BenchInput> MakeInputs(bool small, const std::string& fileDir) {
     for (size_t first = 0; first < inputs.size(); first += 3) {
         std::vector<std::future<Bytes>> running;
         for (size_t i = first; i < inputs.size() && i < first + 3; ++i)
-            running.push_back(std::async(std::launch::async, CompressToSzdd, std::cref(inputs[i].expanded)));
-        for (size_t i = first; i < inputs.size() && i < first + 3; ++i) inputs[i].container = running[i - first].get();
+            running.push_back(
+                std::async(std::launch::async, CompressToSzdd, std::cref(inputs[i].expanded)));
+        for (size_t i = first; i < inputs.size() && i < first + 3; ++i)
+            inputs[i].container = running[i - first].get();
     }
     for (CraftedStream& crafted : MakeCraftedStreams(small ? 8192 : 1 << 20)) {
         BenchInput in;
         in.name = "crafted/" + crafted.name;
         in.container = ContainerOf(crafted.stream, crafted.outputCount);
         in.expanded.resize(crafted.outputCount);
-        ReferenceLzssExpand(crafted.stream.data(), crafted.stream.size(), in.expanded.data(), crafted.outputCount);
+        ReferenceLzssExpand(crafted.stream.data(), crafted.stream.size(), in.expanded.data(),
+                            crafted.outputCount);
         in.readsUnwritten = crafted.readsUnwritten;
         in.picture = false;
         inputs.push_back(std::move(in));
@@ -113,10 +122,12 @@ std::vector<BenchInput> MakeInputs(bool small, const std::string& fileDir) {
     for (BenchInput& in : inputs) {
         if (!in.picture) continue;
         std::string file = in.name;
-        for (char& c : file) if (c == '/') c = '_';
+        for (char& c : file)
+            if (c == '/') c = '_';
         in.path = fileDir + "/" + file + ".grp";
         std::ofstream out(in.path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(in.container.data()), static_cast<std::streamsize>(in.container.size()));
+        out.write(reinterpret_cast<const char*>(in.container.data()),
+                  static_cast<std::streamsize>(in.container.size()));
         if (!out) Fail("cannot write " + in.path);
     }
     return inputs;
@@ -129,14 +140,19 @@ int main(int argc, char** argv) {
     std::vector<char*> args;
     bool repetitionsGiven = false, interleavingGiven = false, aggregatesGiven = false;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--small") == 0) { small = true; continue; }
+        if (std::strcmp(argv[i], "--small") == 0) {
+            small = true;
+            continue;
+        }
         repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-        interleavingGiven |= std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
+        interleavingGiven |=
+            std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0;
         aggregatesGiven |= std::strncmp(argv[i], "--benchmark_report_aggregates_only", 34) == 0;
         args.push_back(argv[i]);
     }
     // Defaults: medians of several interleaved repetitions.
-    std::string repetitions = "--benchmark_repetitions=5", interleaving = "--benchmark_enable_random_interleaving=true",
+    std::string repetitions = "--benchmark_repetitions=5",
+                interleaving = "--benchmark_enable_random_interleaving=true",
                 aggregates = "--benchmark_report_aggregates_only=true";
     if (!repetitionsGiven) args.push_back(&repetitions[0]);
     if (!interleavingGiven) args.push_back(&interleaving[0]);

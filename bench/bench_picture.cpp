@@ -29,7 +29,8 @@ void PictureMemory(benchmark::State& state, const BenchInput* input) {
         LocalFree(info);
         LocalFree(pixels);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input->expanded.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(input->expanded.size()));
 }
 
 void PictureFile(benchmark::State& state, const BenchInput* input) {
@@ -42,7 +43,8 @@ void PictureFile(benchmark::State& state, const BenchInput* input) {
         LocalFree(info);
         LocalFree(pixels);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input->expanded.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(input->expanded.size()));
 }
 
 void InfoMemory(benchmark::State& state, const BenchInput* input) {
@@ -72,7 +74,8 @@ void InfoFile(benchmark::State& state, const BenchInput* input) {
 void SupportedMemory(benchmark::State& state, const BenchInput* input) {
     // The host's copy of the first 2048 bytes.
     Bytes head(2048, 0);
-    std::memcpy(head.data(), input->container.data(), std::min<size_t>(2048, input->container.size()));
+    std::memcpy(head.data(), input->container.data(),
+                std::min<size_t>(2048, input->container.size()));
     const auto dw = reinterpret_cast<ULONG_PTR>(head.data());
     for (auto _ : state) {
         if (IsSupported(input->path.c_str(), dw) != 1) {
@@ -114,7 +117,8 @@ void Blocks(benchmark::State& state, const BenchInput* input) {
         LocalFree(info);
         LocalFree(pixels);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input->expanded.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(input->expanded.size()));
 }
 
 }  // namespace
@@ -125,9 +129,12 @@ void RegisterPictureBenchmarks(const std::vector<BenchInput>& inputs) {
         void (*run)(benchmark::State&, const BenchInput*);
     };
     static const Family kFamilies[] = {
-        {"GetPicture/mem/", PictureMemory},      {"GetPicture/file/", PictureFile},
-        {"Blocks/", Blocks},                     {"GetPictureInfo/mem/", InfoMemory},
-        {"GetPictureInfo/file/", InfoFile},      {"IsSupported/mem/", SupportedMemory},
+        {"GetPicture/mem/", PictureMemory},
+        {"GetPicture/file/", PictureFile},
+        {"Blocks/", Blocks},
+        {"GetPictureInfo/mem/", InfoMemory},
+        {"GetPictureInfo/file/", InfoFile},
+        {"IsSupported/mem/", SupportedMemory},
         {"IsSupported/file/", SupportedFile},
     };
     for (const BenchInput& input : inputs) {
@@ -137,7 +144,8 @@ void RegisterPictureBenchmarks(const std::vector<BenchInput>& inputs) {
             auto run = family.run;
             benchmark::RegisterBenchmark((family.prefix + input.name).c_str(),
                                          [in, run](benchmark::State& s) { run(s, in); })
-                ->UseRealTime()->Unit(benchmark::kMicrosecond);
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
         }
     }
 }

@@ -78,18 +78,26 @@ void RegisterRowBenchmarks(bool small) {
     const size_t gaps[] = {0, 8, 16, 32, 48, 64, 256, 2048, 3315, 4080};
     for (const Shape& shape : shapes) {
         const std::string size = std::to_string(shape.width) + "x" + std::to_string(shape.height);
-        benchmark::RegisterBenchmark(("Rows/Memcpy/" + size).c_str(),
-                                     [shape](benchmark::State& s) { CopyBlock(s, shape.width, shape.height); })
-            ->UseRealTime()->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(
+            ("Rows/Memcpy/" + size).c_str(),
+            [shape](benchmark::State& s) { CopyBlock(s, shape.width, shape.height); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
         for (size_t gap : gaps) {
             if (shape.width != 4096 && gap != 3315) continue;
-            benchmark::RegisterBenchmark(("Rows/CopyRowsBottomUp/" + size + "/gap" + std::to_string(gap)).c_str(),
-                                         [shape, gap](benchmark::State& s) { CopyRows(s, shape.width, shape.height, gap); })
-                ->UseRealTime()->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(
+                ("Rows/CopyRowsBottomUp/" + size + "/gap" + std::to_string(gap)).c_str(),
+                [shape, gap](benchmark::State& s) { CopyRows(s, shape.width, shape.height, gap); })
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
             if (shape.width == 4096 && (gap == 0 || gap == 16 || gap == 3315))
-                benchmark::RegisterBenchmark(("Rows/PlainMemcpyRows/" + size + "/gap" + std::to_string(gap)).c_str(),
-                                             [shape, gap](benchmark::State& s) { PlainRows(s, shape.width, shape.height, gap); })
-                    ->UseRealTime()->Unit(benchmark::kMicrosecond);
+                benchmark::RegisterBenchmark(
+                    ("Rows/PlainMemcpyRows/" + size + "/gap" + std::to_string(gap)).c_str(),
+                    [shape, gap](benchmark::State& s) {
+                        PlainRows(s, shape.width, shape.height, gap);
+                    })
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMicrosecond);
         }
     }
 }

@@ -8,14 +8,14 @@
 
 // One input: a picture in its container, or a crafted stream.
 struct BenchInput {
-    std::string name;       // "anime/640x480", "crafted/fill17_18"
-    Bytes expanded;         // what the stream must expand to
-    Bytes container;        // a whole SZDD container (crafted streams get a header too)
-    bool readsUnwritten;    // libmspack (spaces) would give other bytes
-    bool picture;           // a GRP image the exports can take
+    std::string name;     // "anime/640x480", "crafted/fill17_18"
+    Bytes expanded;       // what the stream must expand to
+    Bytes container;      // a whole SZDD container (crafted streams get a header too)
+    bool readsUnwritten;  // libmspack (spaces) would give other bytes
+    bool picture;         // a GRP image the exports can take
     uint32_t width = 0;
     uint32_t height = 0;
-    std::string path;       // the container as a file, for the file-mode calls
+    std::string path;  // the container as a file, for the file-mode calls
 };
 
 void RegisterExpandBenchmarks(const std::vector<BenchInput>& inputs);

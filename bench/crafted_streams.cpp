@@ -69,8 +69,12 @@ std::vector<CraftedStream> MakeCraftedStreams(size_t outputCount) {
         // as long as a head expansion.
         Builder b;
         while (b.produced < 4096) {
-            if (rng.Below(4) == 0) b.Literal(static_cast<uint8_t>(rng.Next()));
-            else b.Match(static_cast<uint32_t>(b.produced) + 1 + rng.Below(static_cast<uint32_t>(4096 - b.produced)), 3 + rng.Below(16));
+            if (rng.Below(4) == 0)
+                b.Literal(static_cast<uint8_t>(rng.Next()));
+            else
+                b.Match(static_cast<uint32_t>(b.produced) + 1 +
+                            rng.Below(static_cast<uint32_t>(4096 - b.produced)),
+                        3 + rng.Below(16));
         }
         streams.push_back({"unwritten_4k", b.bytes, 4096, true});
     }

@@ -14,7 +14,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s fast|reference|mspack anime|photo|random WIDTH HEIGHT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s fast|reference|mspack anime|photo|random WIDTH HEIGHT\n",
+                     argv[0]);
         return 2;
     }
     const std::string subject = argv[1], kindName = argv[2];
@@ -31,9 +32,11 @@ int main(int argc, char** argv) {
     Bytes output(expanded.size() + 4096, 0);
     size_t produced = 0;
     if (subject == "fast")
-        produced = LzssExpand(StreamOf(container), StreamLengthOf(container), output.data(), expanded.size());
+        produced = LzssExpand(StreamOf(container), StreamLengthOf(container), output.data(),
+                              expanded.size());
     else if (subject == "reference")
-        produced = ReferenceLzssExpand(StreamOf(container), StreamLengthOf(container), output.data(), expanded.size());
+        produced = ReferenceLzssExpand(StreamOf(container), StreamLengthOf(container),
+                                       output.data(), expanded.size());
     else
         produced = MspackExpand(container.data(), container.size(), output.data(), output.size());
     if (produced != expanded.size() || std::memcmp(output.data(), expanded.data(), produced) != 0) {

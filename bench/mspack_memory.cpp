@@ -53,7 +53,9 @@ int Seek(mspack_file* handle, off_t offset, int mode) {
     return 0;
 }
 
-off_t Tell(mspack_file* handle) { return static_cast<off_t>(reinterpret_cast<MemoryFile*>(handle)->pos); }
+off_t Tell(mspack_file* handle) {
+    return static_cast<off_t>(reinterpret_cast<MemoryFile*>(handle)->pos);
+}
 
 void Message(mspack_file*, const char*, ...) {}
 
@@ -63,7 +65,8 @@ void Free(void* block) { std::free(block); }
 
 void Copy(void* from, void* to, size_t bytes) { std::memmove(to, from, bytes); }
 
-mspack_system memorySystem = {Open, Close, Read, Write, Seek, Tell, Message, Alloc, Free, Copy, nullptr};
+mspack_system memorySystem = {Open,    Close, Read, Write, Seek,   Tell,
+                              Message, Alloc, Free, Copy,  nullptr};
 
 }  // namespace
 

@@ -70,7 +70,8 @@ long StatusKib(const char* field) {
 
 bool WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
@@ -134,11 +135,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double pixelBlock = static_cast<double>((width + 3) & ~3u) * height;
-    const double heldKib = (static_cast<double>(fileSize) + static_cast<double>(expandedSize) + pixelBlock) / 1024;
+    const double heldKib =
+        (static_cast<double>(fileSize) + static_cast<double>(expandedSize) + pixelBlock) / 1024;
     const double riseKib = static_cast<double>(peak - before);
-    std::printf("%s %ux%u: file %zu, expanded %zu, pixel block %.0f bytes (%.1f KiB together); "
-                "heap peak %+.1f KiB over them (allowed +64), high-water mark %+.0f KiB\n",
-                kindName.c_str(), width, height, fileSize, expandedSize, pixelBlock, heldKib,
-                static_cast<double>(heapRise) / 1024 - heldKib, riseKib - heldKib);
+    std::printf(
+        "%s %ux%u: file %zu, expanded %zu, pixel block %.0f bytes (%.1f KiB together); "
+        "heap peak %+.1f KiB over them (allowed +64), high-water mark %+.0f KiB\n",
+        kindName.c_str(), width, height, fileSize, expandedSize, pixelBlock, heldKib,
+        static_cast<double>(heapRise) / 1024 - heldKib, riseKib - heldKib);
     return 0;
 }

@@ -18,17 +18,22 @@ Bytes GrpImage(uint32_t width, uint32_t height, const Bytes& palette, const Byte
 // dozen colours, each region edged by a one-pixel dark outline.
 Bytes AnimePixels(uint32_t width, uint32_t height, BenchRandom& rng) {
     Bytes fill(static_cast<size_t>(width) * height, 1);
-    const uint32_t shapes = 40 + static_cast<uint32_t>(static_cast<uint64_t>(width) * height / 20000);
+    const uint32_t shapes =
+        40 + static_cast<uint32_t>(static_cast<uint64_t>(width) * height / 20000);
     const uint32_t span = std::max<uint32_t>(8, std::min(width, height) / 5);
     for (uint32_t s = 0; s < shapes; ++s) {
         const int cx = static_cast<int>(rng.Below(width)), cy = static_cast<int>(rng.Below(height));
-        const int rx = 2 + static_cast<int>(rng.Below(span)), ry = 2 + static_cast<int>(rng.Below(span));
+        const int rx = 2 + static_cast<int>(rng.Below(span)),
+                  ry = 2 + static_cast<int>(rng.Below(span));
         const uint8_t colour = static_cast<uint8_t>(2 + rng.Below(46));
         const bool box = rng.Below(3) == 0;
-        for (int y = std::max(0, cy - ry); y < std::min<int>(static_cast<int>(height), cy + ry); ++y) {
-            for (int x = std::max(0, cx - rx); x < std::min<int>(static_cast<int>(width), cx + rx); ++x) {
+        for (int y = std::max(0, cy - ry); y < std::min<int>(static_cast<int>(height), cy + ry);
+             ++y) {
+            for (int x = std::max(0, cx - rx); x < std::min<int>(static_cast<int>(width), cx + rx);
+                 ++x) {
                 const double dx = double(x - cx) / rx, dy = double(y - cy) / ry;
-                if (box || dx * dx + dy * dy <= 1.0) fill[static_cast<size_t>(y) * width + x] = colour;
+                if (box || dx * dx + dy * dy <= 1.0)
+                    fill[static_cast<size_t>(y) * width + x] = colour;
             }
         }
     }
@@ -65,12 +70,14 @@ Bytes PhotoPixels(uint32_t width, uint32_t height, BenchRandom& rng) {
             const float threshold = (kBayer[y & 3][x & 3] + 0.5f) / 16.0f;
             int level[3];
             for (int c = 0; c < 3; ++c) {
-                const float v = columns[c][x] + rows[c][y] + static_cast<int>((noise >> (8 * c)) & 15) - 7.5f;
+                const float v =
+                    columns[c][x] + rows[c][y] + static_cast<int>((noise >> (8 * c)) & 15) - 7.5f;
                 const float scaled = std::min(255.0f, std::max(0.0f, v)) * 5.0f / 255.0f;
                 const int base = static_cast<int>(scaled);
                 level[c] = std::min(5, base + (scaled - base > threshold ? 1 : 0));
             }
-            pixels[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(level[0] * 36 + level[1] * 6 + level[2]);
+            pixels[static_cast<size_t>(y) * width + x] =
+                static_cast<uint8_t>(level[0] * 36 + level[1] * 6 + level[2]);
         }
     }
     return pixels;
@@ -80,9 +87,12 @@ Bytes PhotoPixels(uint32_t width, uint32_t height, BenchRandom& rng) {
 
 const char* PictureKindName(PictureKind kind) {
     switch (kind) {
-        case PictureKind::kAnime: return "anime";
-        case PictureKind::kPhoto: return "photo";
-        case PictureKind::kRandom: return "random";
+        case PictureKind::kAnime:
+            return "anime";
+        case PictureKind::kPhoto:
+            return "photo";
+        case PictureKind::kRandom:
+            return "random";
     }
     return "?";
 }

@@ -1,7 +1,7 @@
 // The one place that knows which compressor makes the benchmark containers.
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,7 +29,8 @@ bool ReadFile(const std::string& path, Bytes* bytes_ret) {
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) Fail("cannot write " + path);
 }
 
@@ -37,7 +38,8 @@ std::string ContentKey(const Bytes& bytes) {
     uint64_t hash = 0xCBF29CE484222325ull;
     for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3ull;
     char key[64];
-    std::snprintf(key, sizeof key, "%016llx-%zu", static_cast<unsigned long long>(hash), bytes.size());
+    std::snprintf(key, sizeof key, "%016llx-%zu", static_cast<unsigned long long>(hash),
+                  bytes.size());
     return key;
 }
 

@@ -35,7 +35,8 @@ void ExpectSame(const Bytes& stream, size_t streamLength, size_t outputCount, ui
     if (streamLength) std::memcpy(held.get(), stream.data(), streamLength);
     Bytes expected(outputCount + kCanary, fill);
     Bytes actual(outputCount + kCanary, fill);
-    size_t expectedCount = ReferenceLzssExpand(held.get(), streamLength, expected.data(), outputCount);
+    size_t expectedCount =
+        ReferenceLzssExpand(held.get(), streamLength, expected.data(), outputCount);
     size_t actualCount = LzssExpand(held.get(), streamLength, actual.data(), outputCount);
     ASSERT_EQ(actualCount, expectedCount)
         << "stream length " << streamLength << ", output count " << outputCount;
@@ -57,8 +58,8 @@ size_t FullLength(const Bytes& stream) {
 // 8- and 16-byte chunk boundaries, far and wrapping sources, the cell being
 // written (4096) and cells never written.
 uint32_t PickDistance(Random& rng) {
-    static const uint32_t kDistances[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 18, 19, 31, 32, 640,
-                                          4079, 4080, 4081, 4095, 4096};
+    static const uint32_t kDistances[] = {1,  2,  3,  4,  5,   7,    8,    9,    15,   16,  17,
+                                          18, 19, 31, 32, 640, 4079, 4080, 4081, 4095, 4096};
     uint32_t pick = rng.Below(sizeof kDistances / sizeof kDistances[0] + 4);
     if (pick < sizeof kDistances / sizeof kDistances[0]) return kDistances[pick];
     return 1 + rng.Below(4096);
@@ -117,7 +118,8 @@ TEST(LzssDifferential, LongStreamsAtEveryCutAndCount) {
             // Long enough to pass 4096 output bytes, where the window is full.
             Bytes stream = RandomStream(rng, 0, literalPercent, 4500 + rng.Below(1500));
             size_t full = FullLength(stream);
-            for (size_t cut = 0; cut <= stream.size(); ++cut) ExpectSame(stream, cut, full + 200, 0xA5);
+            for (size_t cut = 0; cut <= stream.size(); ++cut)
+                ExpectSame(stream, cut, full + 200, 0xA5);
             for (size_t count = 0; count <= full + 1; ++count)
                 ExpectSame(stream, stream.size(), count, 0x5A);
             for (int k = 0; k < 2000; ++k)
@@ -182,7 +184,8 @@ TEST(LzssDifferential, CraftedStreams) {
     {
         // Sources among cells never written, then ranges that wrap past cell 4095.
         StreamBuilder b;
-        for (int i = 0; i < 100; ++i) b.Match(static_cast<uint32_t>(b.produced + 1 + i % 40), 3 + i % 16);
+        for (int i = 0; i < 100; ++i)
+            b.Match(static_cast<uint32_t>(b.produced + 1 + i % 40), 3 + i % 16);
         for (int i = 0; i < 16; ++i) b.Literal(static_cast<uint8_t>(0x80 + i));
         for (int i = 0; i < 400; ++i) {
             b.MatchAt(4090 + i % 6, 18);
@@ -201,7 +204,8 @@ TEST(LzssDifferential, CraftedStreams) {
     for (const Bytes& stream : cases) {
         size_t full = FullLength(stream);
         for (size_t cut = 0; cut <= stream.size(); ++cut) ExpectSame(stream, cut, full + 100, 0xEE);
-        for (size_t count = 0; count <= full + 1; ++count) ExpectSame(stream, stream.size(), count, 0x11);
+        for (size_t count = 0; count <= full + 1; ++count)
+            ExpectSame(stream, stream.size(), count, 0x11);
         if (HasFailure()) return;
     }
 }
