@@ -52,6 +52,34 @@ void FillDibHeader(uint32_t width, uint32_t height, int32_t depth, BITMAPINFOHEA
     header->biClrImportant = 0;
 }
 
+namespace {
+
+constexpr size_t kPage = 4096;
+// A store this close below a later load, modulo a page, stalls the load.
+constexpr size_t kAliasBand = 256;
+constexpr size_t kLongRow = 2048;
+
+// Rows whose destination lies just above the source modulo 4096 (4096-byte
+// rows keep them so): copied forwards, each load waits on a store it only
+// seems to depend on, and glibc's copy runs many times slower on some
+// processors. Backwards in pieces whose loads all come before their stores,
+// no load follows a store to its own page offset.
+void CopyRow(uint8_t* to, const uint8_t* from, size_t width) {
+    const size_t gap = (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from)) & (kPage - 1);
+    if (width < kLongRow || gap == 0 || gap >= kAliasBand) {
+        std::memcpy(to, from, width);
+        return;
+    }
+    size_t left = width;
+    while (left > kAliasBand) {
+        left -= kAliasBand;
+        std::memcpy(to + left, from + left, kAliasBand);
+    }
+    std::memcpy(to, from, left);
+}
+
+}  // namespace
+
 int CopyRowsBottomUp(const uint8_t* source, uint8_t* destination, uint32_t width,
                      uint32_t height, int32_t depth) {
     if (depth != kGrpDecodedDepth) return kResultUnusable;
@@ -62,7 +90,7 @@ int CopyRowsBottomUp(const uint8_t* source, uint8_t* destination, uint32_t width
     const size_t pad = sizes.stride - width;
     for (uint32_t r = 0; r < height; ++r) {
         uint8_t* row = destination + static_cast<size_t>(height - 1 - r) * sizes.stride;
-        std::memcpy(row, source + static_cast<size_t>(r) * width, width);
+        CopyRow(row, source + static_cast<size_t>(r) * width, width);
         if (pad) std::memset(row + width, 0, pad);
     }
     return kResultOk;

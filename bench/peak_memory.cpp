@@ -1,0 +1,147 @@
+// Peak memory of one GetPicture call in file mode: how far it rises above what
+// the call must hold at once (the file, the expanded image and the pixel
+// block). Counted exactly at the C heap, which every block comes from here,
+// and cross-checked with the process's high-water mark (coarser: the kernel
+// updates it in batches of page faults).
+//   tesmora_peak_memory anime|photo|random WIDTH HEIGHT
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "bench_data.h"
+#include "exports.h"
+#include "platform.h"
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void __libc_free(void* block);
+}
+
+namespace {
+
+// Heap bytes in use (as the allocator sizes them) and their peak.
+size_t liveBytes = 0;
+size_t peakBytes = 0;
+
+void* Counted(void* block) {
+    if (block != nullptr) {
+        liveBytes += malloc_usable_size(block);
+        if (liveBytes > peakBytes) peakBytes = liveBytes;
+    }
+    return block;
+}
+
+void Uncounted(void* block) {
+    if (block != nullptr) liveBytes -= malloc_usable_size(block);
+}
+
+}  // namespace
+
+// The program is single-threaded; these stand in front of glibc's own.
+extern "C" void* malloc(size_t size) { return Counted(__libc_malloc(size)); }
+extern "C" void* calloc(size_t count, size_t size) { return Counted(__libc_calloc(count, size)); }
+extern "C" void* realloc(void* block, size_t size) {
+    Uncounted(block);
+    return Counted(__libc_realloc(block, size));
+}
+extern "C" void free(void* block) {
+    Uncounted(block);
+    __libc_free(block);
+}
+
+namespace {
+
+// A field of /proc/self/status in KiB.
+long StatusKib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n + 1, nullptr, 10);
+    return -1;
+}
+
+bool WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+int Decode(const std::string& path) {
+    HLOCAL info = nullptr, pixels = nullptr;
+    int result = GetPicture(path.c_str(), 0, 0, &info, &pixels, nullptr, 0);
+    if (result == 0) {
+        LocalFree(info);
+        LocalFree(pixels);
+    }
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s anime|photo|random WIDTH HEIGHT\n", argv[0]);
+        return 2;
+    }
+    // Large blocks from fresh mappings, given back when freed: the rise of the
+    // high-water mark is then the pages the call itself touched.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    const std::string kindName = argv[1];
+    PictureKind kind;
+    if (!ParsePictureKind(kindName, &kind)) {
+        std::fprintf(stderr, "unknown kind %s\n", kindName.c_str());
+        return 2;
+    }
+    const auto width = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
+    const auto height = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
+    const std::string path = "/tmp/tesmora-peak-" + std::to_string(getpid()) + ".grp";
+    const std::string warm = path + ".warm";
+
+    size_t fileSize, expandedSize;
+    {
+        Bytes expanded = BenchPicture(kind, width, height);
+        Bytes container = CompressToSzdd(expanded);
+        Bytes small = CompressToSzdd(BenchPicture(kind, 8, 8));
+        if (!WriteFile(path, container) || !WriteFile(warm, small)) return 2;
+        fileSize = container.size();
+        expandedSize = expanded.size();
+    }
+    // Code and first heap pages are touched by a small call beforehand.
+    if (Decode(warm) != 0) return 2;
+    malloc_trim(0);
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+    }
+    const long before = StatusKib("VmRSS:");
+    const size_t heapBefore = liveBytes;
+    peakBytes = liveBytes;
+    const int result = Decode(path);
+    const size_t heapRise = peakBytes - heapBefore;
+    const long peak = StatusKib("VmHWM:");
+    std::remove(path.c_str());
+    std::remove(warm.c_str());
+    if (result != 0) {
+        std::fprintf(stderr, "GetPicture failed: %d\n", result);
+        return 1;
+    }
+    const double pixelBlock = static_cast<double>((width + 3) & ~3u) * height;
+    const double heldKib =
+        (static_cast<double>(fileSize) + static_cast<double>(expandedSize) + pixelBlock) / 1024;
+    const double riseKib = static_cast<double>(peak - before);
+    std::printf(
+        "%s %ux%u: file %zu, expanded %zu, pixel block %.0f bytes (%.1f KiB together); "
+        "heap peak %+.1f KiB over them (allowed +64), high-water mark %+.0f KiB\n",
+        kindName.c_str(), width, height, fileSize, expandedSize, pixelBlock, heldKib,
+        static_cast<double>(heapRise) / 1024 - heldKib, riseKib - heldKib);
+    return 0;
+}
