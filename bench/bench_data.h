@@ -17,13 +17,9 @@ const char* PictureKindName(PictureKind kind);
 // outlines; smooth gradients with noise, dithered to a colour cube; or noise.
 Bytes MakeBenchPicture(PictureKind kind, uint32_t width, uint32_t height, uint64_t seed);
 
-// Compresses `expanded` into an SZDD container. Debian's mscompress for now,
-// run on temporary files; results are kept in BenchCacheDir() (keyed by
-// content) as it is slow on large inputs. Exits with a message when it cannot.
+// Compresses `expanded` into an SZDD container with the project's own
+// compressor. Exits with a message when it cannot.
 Bytes CompressToSzdd(const Bytes& expanded);
-
-// $TESMORA_BENCH_CACHE, else /tmp/tesmora-bench-cache.
-std::string BenchCacheDir();
 
 // The picture every benchmark program uses for a kind and size (fixed seeds).
 Bytes BenchPicture(PictureKind kind, uint32_t width, uint32_t height);

@@ -1,8 +1,7 @@
 // Builds the inputs (fixed seeds), checks every decoder on them, registers the
 // benchmark families and prints the ratio tables after the run.
 //   tesmora_bench [--small] [benchmark flags]
-// --small: tiny pictures and streams, for a smoke run. Compressed inputs are
-// cached in $TESMORA_BENCH_CACHE (default /tmp/tesmora-bench-cache).
+// --small: tiny pictures and streams, for a smoke run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -99,7 +98,7 @@ std::vector<BenchInput> MakeInputs(bool small, const std::string& fileDir) {
             inputs.push_back(std::move(in));
         }
     }
-    // mscompress is slow on large pictures: a few at a time.
+    // The large pictures take a while to compress: a few at a time.
     for (size_t first = 0; first < inputs.size(); first += 3) {
         std::vector<std::future<Bytes>> running;
         for (size_t i = first; i < inputs.size() && i < first + 3; ++i)

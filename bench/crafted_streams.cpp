@@ -1,5 +1,5 @@
-// Streams that mscompress never writes: fills of 17 and 18, matches of the
-// cell being written (4096 back), and matches of cells never written.
+// Streams made by hand for what compressed pictures rarely hold: fills of 17 and 18,
+// matches of the cell being written (4096 back), and matches of cells never written.
 #include "bench_data.h"
 
 namespace {

@@ -4,9 +4,6 @@
 set -euo pipefail
 cmake --preset native
 cmake --build --preset native --target tesmora_bench tesmora_expand_once tesmora_peak_memory
-TESMORA_BENCH_CACHE="$(mktemp -d)"
-export TESMORA_BENCH_CACHE
-trap 'rm -rf "$TESMORA_BENCH_CACHE"' EXIT
 build/native/bench/tesmora_bench --small --benchmark_min_time=0.001 --benchmark_repetitions=1 \
   --benchmark_enable_random_interleaving=false --benchmark_color=false
 bash bench/callgrind.sh build/native 64x48
