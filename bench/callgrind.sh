@@ -13,7 +13,7 @@ declare -A entry=([fast]='LzssExpand*' [reference]='ReferenceLzssExpand*' [mspac
 printf '%-8s %-10s %12s %14s %10s\n' kind decoder bytes instructions per_byte
 for kind in anime photo random; do
   for subject in fast reference mspack; do
-    # Outside valgrind first: fills the compression cache and gives the size.
+    # Outside valgrind first, for the output size.
     bytes=$("$driver" "$subject" "$kind" "${size%x*}" "${size#*x}")
     valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" --toggle-collect="${entry[$subject]}" \
       "$driver" "$subject" "$kind" "${size%x*}" "${size#*x}" >/dev/null 2>"$out/log"
