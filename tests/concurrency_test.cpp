@@ -11,8 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "exports.h"
 #include "grp_fixtures.h"
+#include "native_api.h"
+#include "observe.h"
 #include "seams.h"
 #include "temp_files.h"
 
@@ -20,50 +21,8 @@ namespace {
 
 using fixtures::Bytes;
 
-// Everything a host can see of one case: results, blocks, record, answers.
-struct Seen {
-    Bytes bytes;
-    bool operator==(const Seen& o) const { return bytes == o.bytes; }
-};
-
-void Append(Bytes& out, int value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<unsigned>(value) >> (8 * i)));
-}
-
-void AppendBlock(Bytes& out, HLOCAL block) {
-    const auto* p = static_cast<const uint8_t*>(block);
-    Append(out, static_cast<int>(LocalSize(block)));
-    out.insert(out.end(), p, p + LocalSize(block));
-}
-
-Seen See(const std::string& path, const Bytes& memory, const Bytes& head) {
-    Seen s;
-    const char* mem = reinterpret_cast<const char*>(memory.data());
-    const LONG_PTR len = static_cast<LONG_PTR>(memory.size());
-    for (int fileMode = 0; fileMode < 2; ++fileMode) {
-        const char* buf = fileMode ? path.c_str() : mem;
-        const unsigned flag = fileMode ? 0 : 1;
-        HLOCAL info = nullptr, pixels = nullptr;
-        const int r = GetPicture(buf, len, flag, &info, &pixels, nullptr, 0);
-        Append(s.bytes, r);
-        if (r == 0) {
-            AppendBlock(s.bytes, info);
-            AppendBlock(s.bytes, pixels);
-            LocalFree(info);
-            LocalFree(pixels);
-        }
-        uint8_t record[sizeof(PictureInfo)] = {};
-        Append(s.bytes, GetPictureInfo(buf, len, flag, reinterpret_cast<PictureInfo*>(record)));
-        s.bytes.insert(s.bytes.end(), record, record + sizeof record);
-    }
-    Append(s.bytes, IsSupported(path.c_str(), 0));
-    Append(s.bytes, IsSupported("", reinterpret_cast<ULONG_PTR>(head.data())));
-    for (int n = 0; n < 4; ++n) {
-        char text[128];
-        Append(s.bytes, GetPluginInfo(n, text, sizeof text));
-        s.bytes.insert(s.bytes.end(), text, text + sizeof text);
-    }
-    return s;
+Bytes See(const std::string& path, const Bytes& memory, const Bytes& head) {
+    return fixtures::Observe(NativeApi(), path, memory, head);
 }
 
 double StressSeconds() {
@@ -75,7 +34,7 @@ TEST(Concurrency, AllExportsAtOnceGiveTheSingleThreadedAnswers) {
     const std::vector<fixtures::FileCase> cases = fixtures::StandardCases();
     TempDir dir;
     std::vector<Bytes> heads;
-    std::vector<Seen> expected;
+    std::vector<Bytes> expected;
     for (size_t i = 0; i < cases.size(); ++i) {
         Bytes head(2048, 0);
         std::memcpy(head.data(), cases[i].bytes.data(), std::min<size_t>(cases[i].bytes.size(), 2048));
@@ -106,7 +65,7 @@ TEST(Concurrency, AllExportsAtOnceGiveTheSingleThreadedAnswers) {
             for (size_t round = 0;; ++round) {
                 for (size_t k = 0; k < cases.size(); ++k) {
                     const size_t i = (k + static_cast<size_t>(t) * 3) % cases.size();
-                    if (!(See(paths[i], memory[i], head[i]) == expected[i]))
+                    if (See(paths[i], memory[i], head[i]) != expected[i])
                         mismatches[t].push_back(cases[i].name);
                     calls.fetch_add(1);
                 }
