@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         answer = IsSupported(name, in.option[0] >> 1);
     } else {
         uint8_t head[2048] = {};
-        std::memcpy(head, in.payload, in.payloadSize < sizeof head ? in.payloadSize : sizeof head);
+        if (in.payloadSize) std::memcpy(head, in.payload, in.payloadSize < sizeof head ? in.payloadSize : sizeof head);
         fuzz::ExactCopy host(head, sizeof head);
         answer = IsSupported("", reinterpret_cast<ULONG_PTR>(host.bytes()));
         fuzz::Require(std::memcmp(host.bytes(), head, sizeof head) == 0, "host bytes changed");

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -37,7 +38,7 @@ TEST(Concurrency, AllExportsAtOnceGiveTheSingleThreadedAnswers) {
     std::vector<Bytes> expected;
     for (size_t i = 0; i < cases.size(); ++i) {
         Bytes head(2048, 0);
-        std::memcpy(head.data(), cases[i].bytes.data(), std::min<size_t>(cases[i].bytes.size(), 2048));
+        std::copy_n(cases[i].bytes.begin(), std::min<size_t>(cases[i].bytes.size(), 2048), head.begin());
         heads.push_back(head);
         const std::string path = dir.Write("single " + std::to_string(i) + ".grp", cases[i].bytes);
         expected.push_back(See(path, cases[i].bytes, head));

@@ -3,6 +3,7 @@
 // bytes, so any over-read shows under ASan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -66,7 +67,7 @@ protected:
     static Outcome InMemory(const Bytes& bytes, LONG_PTR len, Bytes* pixels_ret = nullptr) {
         const size_t held = len > 0 ? static_cast<size_t>(len) : 0;
         std::unique_ptr<uint8_t[]> exact(new uint8_t[held ? held : 1]);
-        std::memcpy(exact.get(), bytes.data(), held);
+        std::copy_n(bytes.begin(), held, exact.get());
         const char* buf = reinterpret_cast<const char*>(exact.get());
         Outcome o;
         o.picture = Picture(buf, len, 1, pixels_ret);
@@ -74,7 +75,7 @@ protected:
         o.info = GetPictureInfo(buf, len, 1, reinterpret_cast<PictureInfo*>(record));
         // A host hands IsSupported the file's first 2048 bytes, whatever `len` is.
         Bytes head(2048, 0);
-        std::memcpy(head.data(), bytes.data(), bytes.size() < 2048 ? bytes.size() : 2048);
+        std::copy_n(bytes.begin(), bytes.size() < 2048 ? bytes.size() : 2048, head.begin());
         std::unique_ptr<uint8_t[]> exactHead(new uint8_t[2048]);
         std::memcpy(exactHead.get(), head.data(), 2048);
         o.supported = IsSupported("", reinterpret_cast<ULONG_PTR>(exactHead.get()));

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,7 +60,7 @@ T Export(HMODULE module, const char* name) {
 
 Bytes HeadOf(const Bytes& file) {
     Bytes head(2048, 0);
-    std::memcpy(head.data(), file.data(), file.size() < 2048 ? file.size() : 2048);
+    std::copy_n(file.begin(), file.size() < 2048 ? file.size() : 2048, head.begin());
     return head;
 }
 
