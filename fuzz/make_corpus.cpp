@@ -149,13 +149,16 @@ int main(int argc, char** argv) {
                   {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)});
     }
     for (const Seed& s : Containers()) {
-        // Memory mode with len whole, len 40 bytes short, len 0, and file mode.
+        // Memory mode with len whole, 40 bytes short or negative, file mode, failing allocations.
         Write(out / "picture", s.name + " memory", s.file, {0x01, 0x00, 0x00});
         Write(out / "picture", s.name + " memory short len", s.file, {0x04, 0x02, 40});
         Write(out / "picture", s.name + " file", s.file, {0x10, 0x00, 0x00});
+        Write(out / "picture", s.name + " memory, allocation 2 fails", s.file, {0x01, 0x08, 0x00});
+        Write(out / "picture", s.name + " file, allocation 3 fails", s.file, {0x10, 0x0C, 0x00});
         Write(out / "picture_info", s.name + " memory", s.file, {0x02, 0x00, 0x00});
         Write(out / "picture_info", s.name + " negative len", s.file, {0x01, 0x03, 0xFF});
         Write(out / "picture_info", s.name + " file", s.file, {0x08, 0x10, 0x00});
+        Write(out / "picture_info", s.name + " memory, allocation 2 fails", s.file, {0x01, 0x08, 0x00});
         Write(out / "is_supported", s.name + " memory", s.file, {0x00});
         Write(out / "is_supported", s.name + " file", s.file, {0x01});
     }

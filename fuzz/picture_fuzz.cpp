@@ -1,7 +1,7 @@
 // GetPicture on any input. The last three bytes are call options: byte 0 is
 // the low byte of `flag` (low three bits 0: file mode, the payload written to
-// a file), byte 1 gives its higher bits and how `len` is chosen, byte 2 the
-// amount. The payload is held in a block of exactly its size. Checks the
+// a file), byte 1 gives its higher bits, which allocation fails and how `len`
+// is chosen, byte 2 the amount. The payload is held in a block of exactly its size. Checks the
 // promises a host relies on, and that GetPictureInfo agrees on a success.
 #include <cstring>
 
@@ -55,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const HLOCAL kHostInfo = reinterpret_cast<HLOCAL>(uintptr_t{0x1111});
     const HLOCAL kHostPixels = reinterpret_cast<HLOCAL>(uintptr_t{0x2222});
     HLOCAL info = kHostInfo, pixels = kHostPixels;
+    // Bits 2-3 of option byte 1, when not 0, fail that allocation of the call.
+    seams::FailAllocationAt((in.option[1] >> 2) & 3);
     const int result = GetPicture(buf, len, flag, &info, &pixels, nullptr, 0);
+    seams::FailAllocationAt(0);
     fuzz::Require(result == 0 || result == 4 || result == 8, "result code");
     fuzz::Require(seams::OpenFileHandles() == 0, "file left open");
     fuzz::Require(seams::LiveModuleHeapBlocks() == 0, "module heap block left");

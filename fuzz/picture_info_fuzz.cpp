@@ -30,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr uint8_t kFill = 0xA5;
     uint8_t area[64];
     std::memset(area, kFill, sizeof area);
+    // Bits 2-3 of option byte 1, when not 0, fail that allocation of the call.
+    seams::FailAllocationAt((in.option[1] >> 2) & 3);
     const int result = GetPictureInfo(buf, len, flag, reinterpret_cast<PictureInfo*>(area));
+    seams::FailAllocationAt(0);
     fuzz::Require(result == 0 || result == 4 || result == 8, "result code");
     fuzz::Require(seams::OpenFileHandles() == 0, "file left open");
     fuzz::Require(seams::LiveModuleHeapBlocks() == 0 && seams::LiveLocalBlocks() == 0, "block left");
