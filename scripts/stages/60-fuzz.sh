@@ -16,7 +16,7 @@ targets=(lzss picture picture_info is_supported)
 
 for t in "${targets[@]}"; do
   if [[ -d fuzz/regressions/$t ]]; then
-    "$bin/fuzz_$t" -runs=1 fuzz/regressions/"$t"/* > "$work/$t.replay.log" 2>&1 ||
+    "$bin/fuzz_$t" -runs=1 -timeout=10 fuzz/regressions/"$t"/* > "$work/$t.replay.log" 2>&1 ||
       { cat "$work/$t.replay.log"; echo "regression input of $t fails"; exit 1; }
   fi
 done
