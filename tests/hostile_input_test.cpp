@@ -165,6 +165,47 @@ TEST_F(HostileInput, MatchCutBetweenItsBytesProducesNothingOfIt) {
     EXPECT_EQ(cut, (Bytes{5, 0, 0, 0}));
 }
 
+// The smallest road to a large pixel block: "GRP" and the depth as literals,
+// the palette as 43 matches of never-written (zero) cells, width 1 and the
+// height as literals; the pixels are left to the zero fill.
+Bytes TinyFileWithTallPicture(uint32_t height) {
+    // One entry per token: the literal byte, or 0x100 + length for a match.
+    std::vector<unsigned> t = {'G', 'R', 'P', 8};
+    for (int i = 0; i < 42; ++i) t.push_back(0x100 + 18);
+    t.push_back(0x100 + 13);  // up to offset 773
+    for (uint32_t v : {1u, height})
+        for (int i = 0; i < 4; ++i) t.push_back((v >> (8 * i)) & 0xFF);
+    Bytes stream;
+    size_t flagAt = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (i % 8 == 0) {
+            flagAt = stream.size();
+            stream.push_back(0);
+        }
+        if (t[i] < 0x100) {
+            stream[flagAt] |= static_cast<uint8_t>(1u << (i % 8));
+            stream.push_back(static_cast<uint8_t>(t[i]));
+        } else {
+            stream.push_back(0x00);  // source 0x800: never written by a head this short
+            stream.push_back(static_cast<uint8_t>(0x80 | (t[i] - 0x100 - 3)));
+        }
+    }
+    return fixtures::MakeSzdd(781 + height, stream);
+}
+
+TEST_F(HostileInput, AFileOf119BytesReachesAPixelBlockFourTimesItsPixels) {
+    const uint32_t height = 100000;
+    const Bytes file = TinyFileWithTallPicture(height);
+    EXPECT_EQ(file.size(), 119u);
+    HLOCAL info = nullptr, pixels = nullptr;
+    ASSERT_EQ(GetPicture(reinterpret_cast<const char*>(file.data()), static_cast<LONG_PTR>(file.size()), 1,
+                         &info, &pixels, nullptr, 0),
+              0);
+    EXPECT_EQ(LocalSize(pixels), 4u * height);  // rows of one pixel padded to 4 bytes
+    LocalFree(info);
+    LocalFree(pixels);
+}
+
 TEST_F(HostileInput, LocalAllocRefusesWhatA32BitProcessNeverGets) {
     EXPECT_EQ(LocalAlloc(LPTR, seams::kDefaultLocalAllocLimit + 1), nullptr);
     const size_t before = seams::SetLocalAllocLimit(4096);
