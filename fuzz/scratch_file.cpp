@@ -12,6 +12,8 @@ const char* WriteScratchFile(const uint8_t* data, size_t size) {
         const char* dir = std::getenv("TMPDIR");
         return std::string(dir && *dir ? dir : "/tmp") + "/tesmora-fuzz-" + std::to_string(getpid()) + ".grp";
     }();
+    static const bool removedAtExit = [] { return std::atexit([] { unlink(path.c_str()); }) == 0; }();
+    (void)removedAtExit;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) Broken("cannot write the scratch file");
     size_t done = 0;
