@@ -85,7 +85,8 @@ int CopyRowsBottomUp(const uint8_t* source, uint8_t* destination, uint32_t width
     if (depth != kGrpDecodedDepth) return kResultUnusable;
     GrpSizes sizes;
     if (!ComputeGrpSizes(width, height, &sizes)) return kResultUnusable;
-    if (height == 0) return kResultOk;
+    // Zero-width rows copy nothing, however many a hostile height asks for.
+    if (height == 0 || width == 0) return kResultOk;
 
     const size_t pad = sizes.stride - width;
     for (uint32_t r = 0; r < height; ++r) {

@@ -24,6 +24,7 @@ std::atomic<int> liveLocal{0};
 std::atomic<int> liveModule{0};
 std::atomic<long> allocations{0};
 std::atomic<long> failAt{0};  // allocation number that fails, 0 for none
+std::atomic<size_t> localLimit{seams::kDefaultLocalAllocLimit};
 
 bool ShouldFail() {
     long n = allocations.fetch_add(1) + 1;
@@ -63,6 +64,11 @@ void GiveBack(void* block, uint32_t magic, std::atomic<int>& live) {
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
     // Only fixed blocks exist here; a handle is the block's address.
     if ((flags & ~static_cast<UINT>(LMEM_ZEROINIT)) != LMEM_FIXED) return nullptr;
+    // A 32-bit process never gets a block this large; a 64-bit one must not either.
+    if (bytes > localLimit.load()) {
+        allocations.fetch_add(1);
+        return nullptr;
+    }
     return TakeBlock(bytes, kLocalMagic, liveLocal);
 }
 
@@ -92,5 +98,7 @@ void FailAllocationAt(int n) {
 }
 
 long AllocationCount() { return allocations.load(); }
+
+size_t SetLocalAllocLimit(size_t bytes) { return localLimit.exchange(bytes); }
 
 }  // namespace seams

@@ -82,6 +82,8 @@ TEST_F(AllocationFailure, GetPictureGivesFourAndHoldsNothing) {
             EXPECT_EQ(info, sentinel);
             EXPECT_EQ(pixels, sentinel);
             EXPECT_EQ(seams::LiveLocalBlocks(), 0);
+            EXPECT_EQ(seams::LiveModuleHeapBlocks(), 0);
+            EXPECT_EQ(seams::OpenFileHandles(), 0);
         }
     }
 }
@@ -98,6 +100,7 @@ TEST_F(AllocationFailure, GetPictureInfoGivesFourAndLeavesTheRecord) {
             seams::FailAllocationAt(0);
             EXPECT_EQ(Bytes(record, record + sizeof record), Bytes(sizeof record, 0x3C));
             EXPECT_EQ(seams::LiveModuleHeapBlocks(), 0);
+            EXPECT_EQ(seams::OpenFileHandles(), 0);
         }
     }
 }
@@ -116,6 +119,7 @@ TEST_F(AllocationFailure, IsSupportedStillAnswersFromTheHostsHead) {
     EXPECT_EQ(IsSupported(path_.c_str(), 0), 1);
     EXPECT_EQ(IsSupportedW(widePath_.c_str(), 0), 1);
     EXPECT_EQ(seams::LiveModuleHeapBlocks(), 0);
+    EXPECT_EQ(seams::OpenFileHandles(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+// GetPicture on any input. The last three bytes are call options: byte 0 is
+// the low byte of `flag` (low three bits 0: file mode, the payload written to
+// a file), byte 1 gives its higher bits, which allocation fails and how `len`
+// is chosen, byte 2 the amount. The payload is held in a block of exactly its size. Checks the
+// promises a host relies on, and that GetPictureInfo agrees on a success.
+#include <cstring>
+
+#include "exports.h"
+#include "fuzz_input.h"
+#include "seams.h"
+
+namespace {
+
+// Width, height and the pad bytes of a delivered picture must match its blocks.
+void CheckDelivered(HLOCAL info, HLOCAL pixels) {
+    fuzz::Require(info != nullptr && pixels != nullptr, "null block delivered");
+    fuzz::Require(LocalSize(info) == sizeof(BitmapInfo256), "BITMAPINFO block size");
+    const auto* dib = static_cast<const BitmapInfo256*>(info);
+    const BITMAPINFOHEADER& h = dib->bmiHeader;
+    fuzz::Require(h.biSize == 40 && h.biPlanes == 1 && h.biBitCount == 8 && h.biCompression == BI_RGB,
+                  "header fields");
+    fuzz::Require(h.biWidth >= 0 && h.biHeight >= 0, "negative DIB size");
+    const uint64_t width = static_cast<uint32_t>(h.biWidth), height = static_cast<uint32_t>(h.biHeight);
+    const uint64_t stride = (width + 3) & ~uint64_t{3};
+    fuzz::Require(LocalSize(pixels) == stride * height, "pixel block size");
+    fuzz::Require(h.biSizeImage == stride * height, "biSizeImage");
+    for (int k = 0; k < 256; ++k) fuzz::Require(dib->bmiColors[k].rgbReserved == 0, "rgbReserved");
+    const auto* px = static_cast<const uint8_t*>(pixels);
+    if (stride == width) return;
+    for (uint64_t r = 0; r < height; ++r)
+        for (uint64_t x = width; x < stride; ++x) fuzz::Require(px[r * stride + x] == 0, "pad byte not zero");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    seams::SetLocalAllocLimit(fuzz::kFuzzLocalAllocLimit);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Split in = fuzz::SplitOptions(data, size, 3);
+    const unsigned flag = in.option[0] | static_cast<unsigned>(in.option[1] & 0xF0) << 4;
+    fuzz::ExactCopy bytes(in.payload, in.payloadSize);
+    const LONG_PTR held = static_cast<LONG_PTR>(bytes.size());
+    LONG_PTR len = held;
+    switch (in.option[1] & 3) {
+        case 2: len = held - (in.option[2] < held ? in.option[2] : held); break;  // ends early
+        case 3: len = in.option[2] == 0xFF ? LONG_PTR{INT32_MIN} : -LONG_PTR{in.option[2]}; break;
+        default: break;
+    }
+    const bool memory = (flag & 7) != 0;
+    const char* buf = memory ? bytes.chars() : fuzz::WriteScratchFile(bytes.bytes(), bytes.size());
+
+    const HLOCAL kHostInfo = reinterpret_cast<HLOCAL>(uintptr_t{0x1111});
+    const HLOCAL kHostPixels = reinterpret_cast<HLOCAL>(uintptr_t{0x2222});
+    HLOCAL info = kHostInfo, pixels = kHostPixels;
+    // Bits 2-3 of option byte 1, when not 0, fail that allocation of the call.
+    seams::FailAllocationAt((in.option[1] >> 2) & 3);
+    const int result = GetPicture(buf, len, flag, &info, &pixels, nullptr, 0);
+    seams::FailAllocationAt(0);
+    fuzz::Require(result == 0 || result == 4 || result == 8, "result code");
+    fuzz::Require(seams::OpenFileHandles() == 0, "file left open");
+    fuzz::Require(seams::LiveModuleHeapBlocks() == 0, "module heap block left");
+    if (result != 0) {
+        fuzz::Require(info == kHostInfo && pixels == kHostPixels, "handles written on failure");
+        fuzz::Require(seams::LiveLocalBlocks() == 0, "local block left on failure");
+        return 0;
+    }
+    fuzz::Require(seams::LiveLocalBlocks() == 2, "blocks beside the two delivered");
+    CheckDelivered(info, pixels);
+
+    // The head of a picture that decodes is within the first 2048 container
+    // bytes, so the information query must give the same size.
+    uint8_t record[sizeof(PictureInfo)];
+    fuzz::Require(GetPictureInfo(buf, len, flag, reinterpret_cast<PictureInfo*>(record)) == 0,
+                  "GetPictureInfo declines a picture GetPicture decodes");
+    PictureInfo pi;
+    std::memcpy(&pi, record, sizeof pi);
+    const auto* dib = static_cast<const BitmapInfo256*>(info);
+    fuzz::Require(pi.width == dib->bmiHeader.biWidth && pi.height == dib->bmiHeader.biHeight,
+                  "GetPictureInfo and GetPicture disagree on the size");
+    LocalFree(info);
+    LocalFree(pixels);
+    fuzz::Require(seams::LiveLocalBlocks() == 0, "local block left");
+    return 0;
+}
