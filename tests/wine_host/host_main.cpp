@@ -11,11 +11,16 @@
 
 #include "conformance.h"
 #include "grp_fixtures.h"
+#include "loaded_plugin.h"
 #if defined(__i386__)
 #include "misaligned_call.h"
 #endif
 
 namespace {
+
+using wine_host::Export;
+using wine_host::ResolvePluginApi;
+using wine_host::WindowsPath;
 
 int passed = 0;
 int failed = 0;
@@ -41,21 +46,7 @@ std::string Utf8FromWide(const wchar_t* text) {
     return out;
 }
 
-// Unix paths from CTest become paths on Wine's Z: drive.
-std::string WindowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& ch : path)
-        if (ch == '/') ch = '\\';
-    return path;
-}
 
-SIZE_T HostLocalSize(HLOCAL block) { return LocalSize(block); }
-void HostLocalFree(HLOCAL block) { LocalFree(block); }
-
-template <typename T>
-T Export(HMODULE module, const char* name) {
-    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 void CheckOrdinals(HMODULE module) {
     const char* names[] = {"GetPicture",  "GetPictureInfo",  "GetPluginInfo", "IsSupported",
@@ -185,20 +176,7 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("cannot load %s (error %lu)\n0 passed, 1 failed\n", modulePath.c_str(), GetLastError());
         return 1;
     }
-    fixtures::PluginApi api{
-        Export<int(WINAPI*)(int, char*, int)>(module, "GetPluginInfo"),
-        Export<int(WINAPI*)(const char*, ULONG_PTR)>(module, "IsSupported"),
-        Export<int(WINAPI*)(const char*, LONG_PTR, unsigned int, void*)>(module, "GetPictureInfo"),
-        Export<int(WINAPI*)(const char*, LONG_PTR, unsigned int, HLOCAL*, HLOCAL*, FARPROC, LONG_PTR)>(
-            module, "GetPicture"),
-        &HostLocalSize,
-        &HostLocalFree,
-    };
-    api.isSupportedW = Export<int(WINAPI*)(const WCHAR*, ULONG_PTR)>(module, "IsSupportedW");
-    api.getPictureInfoW =
-        Export<int(WINAPI*)(const WCHAR*, LONG_PTR, unsigned int, void*)>(module, "GetPictureInfoW");
-    api.getPictureW = Export<int(WINAPI*)(const WCHAR*, LONG_PTR, unsigned int, HLOCAL*, HLOCAL*, FARPROC,
-                                          LONG_PTR)>(module, "GetPictureW");
+    const fixtures::PluginApi api = ResolvePluginApi(module);
     CheckOrdinals(module);
     if (!api.getPluginInfo || !api.isSupported || !api.getPictureInfo || !api.getPicture || !api.isSupportedW ||
         !api.getPictureInfoW || !api.getPictureW) {

@@ -16,9 +16,13 @@
 
 #include "conformance.h"
 #include "grp_fixtures.h"
+#include "loaded_plugin.h"
 #include "observe.h"
 
 namespace {
+
+using wine_host::ResolvePluginApi;
+using wine_host::WindowsPath;
 
 using fixtures::Bytes;
 
@@ -34,13 +38,6 @@ void Check(const std::string& name, bool ok, const std::string& detail = "") {
     std::printf("FAILED %s%s%s\n", name.c_str(), detail.empty() ? "" : ": ", detail.c_str());
 }
 
-std::string WindowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& ch : path)
-        if (ch == '/') ch = '\\';
-    return path;
-}
-
 bool WriteBytes(const std::string& path, const Bytes& bytes) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
@@ -50,13 +47,6 @@ bool WriteBytes(const std::string& path, const Bytes& bytes) {
     return ok && done == bytes.size();
 }
 
-SIZE_T HostLocalSize(HLOCAL block) { return LocalSize(block); }
-void HostLocalFree(HLOCAL block) { LocalFree(block); }
-
-template <typename T>
-T Export(HMODULE module, const char* name) {
-    return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 Bytes HeadOf(const Bytes& file) {
     Bytes head(2048, 0);
@@ -306,15 +296,7 @@ int main(int argc, char** argv) {
         std::printf("cannot load %s (error %lu)\n0 passed, 1 failed\n", modulePath.c_str(), GetLastError());
         return 1;
     }
-    fixtures::PluginApi api{
-        Export<int(WINAPI*)(int, char*, int)>(module, "GetPluginInfo"),
-        Export<int(WINAPI*)(const char*, ULONG_PTR)>(module, "IsSupported"),
-        Export<int(WINAPI*)(const char*, LONG_PTR, unsigned int, void*)>(module, "GetPictureInfo"),
-        Export<int(WINAPI*)(const char*, LONG_PTR, unsigned int, HLOCAL*, HLOCAL*, FARPROC, LONG_PTR)>(
-            module, "GetPicture"),
-        &HostLocalSize,
-        &HostLocalFree,
-    };
+    const fixtures::PluginApi api = ResolvePluginApi(module);
     if (!api.getPluginInfo || !api.isSupported || !api.getPictureInfo || !api.getPicture) {
         std::printf("exports missing\n0 passed, 1 failed\n");
         return 1;
