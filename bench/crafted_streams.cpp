@@ -1,47 +1,15 @@
 // Streams made by hand for what compressed pictures rarely hold: fills of 17 and 18,
 // matches of the cell being written (4096 back), and matches of cells never written.
 #include "bench_data.h"
+#include "stream_builder.h"
 
-namespace {
-
-struct Builder {
-    Bytes bytes;
-    size_t produced = 0;
-    size_t flagAt = 0;
-    int bit = 8;
-
-    void Token(bool literal) {
-        if (bit == 8) {
-            flagAt = bytes.size();
-            bytes.push_back(0);
-            bit = 0;
-        }
-        if (literal) bytes[flagAt] = static_cast<uint8_t>(bytes[flagAt] | (1u << bit));
-        ++bit;
-    }
-    void Literal(uint8_t value) {
-        Token(true);
-        bytes.push_back(value);
-        produced += 1;
-    }
-    // `distance` back from the write position, 1 to 4096.
-    void Match(uint32_t distance, uint32_t length) {
-        Token(false);
-        const uint32_t source = static_cast<uint32_t>(0xFF0 + produced - distance) & 0xFFF;
-        bytes.push_back(static_cast<uint8_t>(source & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(((source >> 4) & 0xF0) | (length - 3)));
-        produced += length;
-    }
-};
-
-}  // namespace
 
 std::vector<CraftedStream> MakeCraftedStreams(size_t outputCount) {
     std::vector<CraftedStream> streams;
     BenchRandom rng{0x7E5304A};
     {
         // One literal, then fills of 18 and 17 from the byte before.
-        Builder b;
+        StreamBuilder b;
         while (b.produced < outputCount) {
             b.Literal(static_cast<uint8_t>(rng.Next()));
             for (int i = 0; i < 7; ++i) b.Match(1, 17 + rng.Below(2));
@@ -51,7 +19,7 @@ std::vector<CraftedStream> MakeCraftedStreams(size_t outputCount) {
     {
         // 4096 literals, then matches of lengths 17 and 18 naming the cell
         // being written (the byte 4096 back) and far cells.
-        Builder b;
+        StreamBuilder b;
         for (int i = 0; i < 4096; ++i) b.Literal(static_cast<uint8_t>(rng.Next()));
         while (b.produced < outputCount)
             b.Match(rng.Below(2) ? 4096 : 3000 + rng.Below(1097), 17 + rng.Below(2));
@@ -59,7 +27,7 @@ std::vector<CraftedStream> MakeCraftedStreams(size_t outputCount) {
     }
     {
         // Short periods 2 to 15 with lengths 17 and 18, after some literals.
-        Builder b;
+        StreamBuilder b;
         for (int i = 0; i < 64; ++i) b.Literal(static_cast<uint8_t>(rng.Next()));
         while (b.produced < outputCount) b.Match(2 + rng.Below(14), 17 + rng.Below(2));
         streams.push_back({"period2_15_len17_18", b.bytes, outputCount, false});
@@ -67,7 +35,7 @@ std::vector<CraftedStream> MakeCraftedStreams(size_t outputCount) {
     {
         // The first 4096 bytes from cells never written, mixed with literals;
         // as long as a head expansion.
-        Builder b;
+        StreamBuilder b;
         while (b.produced < 4096) {
             if (rng.Below(4) == 0)
                 b.Literal(static_cast<uint8_t>(rng.Next()));
