@@ -63,6 +63,33 @@ inline Split SplitOptions(const uint8_t* data, size_t size, size_t count) {
 // Writes the payload to this process's own scratch file for file-mode calls.
 const char* WriteScratchFile(const uint8_t* data, size_t size);
 
+// How GetPicture and GetPictureInfo are called, from three option bytes:
+// option 0 and the high half of option 1 are `flag` (low three bits the
+// source, the rest bits a host may set); bits 0-1 of option 1 cut `len`
+// (2: shorter by option 2, 3: zero or negative); bits 2-3 fail that
+// allocation of the call when not 0.
+struct CallOptions {
+    unsigned flag;
+    bool memory;
+    long long len;
+    int failAllocation;
+};
+
+inline CallOptions DecodeCallOptions(const Split& in, size_t held) {
+    CallOptions c;
+    c.flag = in.option[0] | static_cast<unsigned>(in.option[1] & 0xF0) << 4;
+    c.memory = (c.flag & 7) != 0;
+    const long long whole = static_cast<long long>(held);
+    c.len = whole;
+    switch (in.option[1] & 3) {
+        case 2: c.len = whole - (in.option[2] < whole ? in.option[2] : whole); break;  // ends early
+        case 3: c.len = in.option[2] == 0xFF ? -2147483648LL : -static_cast<long long>(in.option[2]); break;
+        default: break;
+    }
+    c.failAllocation = (in.option[1] >> 2) & 3;
+    return c;
+}
+
 // LocalAlloc refuses blocks above this in the fuzz runs: large enough for
 // every path, small enough that a hostile length costs no time.
 constexpr size_t kFuzzLocalAllocLimit = 1u << 20;

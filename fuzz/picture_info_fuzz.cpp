@@ -15,23 +15,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Split in = fuzz::SplitOptions(data, size, 3);
-    const unsigned flag = in.option[0] | static_cast<unsigned>(in.option[1] & 0xF0) << 4;
     fuzz::ExactCopy bytes(in.payload, in.payloadSize);
-    const LONG_PTR held = static_cast<LONG_PTR>(bytes.size());
-    LONG_PTR len = held;
-    switch (in.option[1] & 3) {
-        case 2: len = held - (in.option[2] < held ? in.option[2] : held); break;
-        case 3: len = in.option[2] == 0xFF ? LONG_PTR{INT32_MIN} : -LONG_PTR{in.option[2]}; break;
-        default: break;
-    }
-    const bool memory = (flag & 7) != 0;
+    const fuzz::CallOptions call = fuzz::DecodeCallOptions(in, bytes.size());
+    const unsigned flag = call.flag;
+    const LONG_PTR len = static_cast<LONG_PTR>(call.len);
+    const bool memory = call.memory;
     const char* buf = memory ? bytes.chars() : fuzz::WriteScratchFile(bytes.bytes(), bytes.size());
 
     constexpr uint8_t kFill = 0xA5;
     uint8_t area[64];
     std::memset(area, kFill, sizeof area);
-    // Bits 2-3 of option byte 1, when not 0, fail that allocation of the call.
-    seams::FailAllocationAt((in.option[1] >> 2) & 3);
+    seams::FailAllocationAt(call.failAllocation);
     const int result = GetPictureInfo(buf, len, flag, reinterpret_cast<PictureInfo*>(area));
     seams::FailAllocationAt(0);
     fuzz::Require(result == 0 || result == 4 || result == 8, "result code");
