@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "bench_suite.h"
-#include "lzss.h"
-#include "mspack_memory.h"
-#include "reference_lzss.h"
+#include "bench/bench_suite.h"
+#include "decode/lzss.h"
+#include "bench/mspack_memory.h"
+#include "testing/reference_lzss.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "bench_suite.h"
-#include "exports.h"
-#include "lzss.h"
-#include "mspack_memory.h"
-#include "platform.h"
-#include "reference_lzss.h"
+#include "bench/bench_suite.h"
+#include "host/exports.h"
+#include "decode/lzss.h"
+#include "bench/mspack_memory.h"
+#include "platform/platform.h"
+#include "testing/reference_lzss.h"
 
 namespace {
 

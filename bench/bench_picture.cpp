@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "bench_suite.h"
-#include "exports.h"
-#include "platform.h"
+#include "bench/bench_suite.h"
+#include "host/exports.h"
+#include "platform/platform.h"
 
 namespace {
 

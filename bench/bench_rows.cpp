@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "bench_suite.h"
-#include "grp.h"
+#include "bench/bench_suite.h"
+#include "decode/grp.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_data.h"
+#include "bench/bench_data.h"
 
 // One input: a picture in its container, or a crafted stream.
 struct BenchInput {

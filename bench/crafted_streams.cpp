@@ -1,7 +1,7 @@
 // Streams made by hand for what compressed pictures rarely hold: fills of 17 and 18,
 // matches of the cell being written (4096 back), and matches of cells never written.
-#include "bench_data.h"
-#include "stream_builder.h"
+#include "bench/bench_data.h"
+#include "testing/stream_builder.h"
 
 
 std::vector<CraftedStream> MakeCraftedStreams(size_t outputCount) {

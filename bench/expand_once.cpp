@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "bench_data.h"
-#include "lzss.h"
-#include "mspack_memory.h"
-#include "reference_lzss.h"
+#include "bench/bench_data.h"
+#include "decode/lzss.h"
+#include "bench/mspack_memory.h"
+#include "testing/reference_lzss.h"
 
 int main(int argc, char** argv) {
     if (argc < 5) {

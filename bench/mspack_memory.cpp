@@ -1,4 +1,4 @@
-#include "mspack_memory.h"
+#include "bench/mspack_memory.h"
 
 #include <mspack.h>
 

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <string>
 
-#include "bench_data.h"
-#include "exports.h"
-#include "platform.h"
+#include "bench/bench_data.h"
+#include "host/exports.h"
+#include "platform/platform.h"
 
 extern "C" {
 void* __libc_malloc(size_t size);

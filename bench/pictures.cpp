@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bench_data.h"
+#include "bench/bench_data.h"
 
 namespace {
 

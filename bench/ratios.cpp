@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "bench_suite.h"
+#include "bench/bench_suite.h"
 
 namespace {
 

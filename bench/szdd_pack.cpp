@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bench_data.h"
-#include "szdd_write.h"
+#include "bench/bench_data.h"
+#include "encode/szdd_write.h"
 
 Bytes CompressToSzdd(const Bytes& expanded) {
     Bytes container;

@@ -1,9 +1,9 @@
-#include "grp.h"
+#include "decode/grp.h"
 
 #include <cstring>
 
-#include "bytes.h"
-#include "sizes.h"
+#include "decode/bytes.h"
+#include "decode/sizes.h"
 
 int32_t ParseGrpHeader(const uint8_t* image, size_t imageLength, GrpImageInfo* info_ret) {
     if (imageLength <= kGrpDepthOffset) {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 constexpr size_t kGrpDepthOffset = 3;
 constexpr size_t kGrpPaletteOffset = 5;

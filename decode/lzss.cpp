@@ -1,4 +1,4 @@
-#include "lzss.h"
+#include "decode/lzss.h"
 
 #include <cstring>
 
@@ -143,4 +143,88 @@ size_t LzssExpand(const uint8_t* stream, size_t streamLength, uint8_t* output,
         }
     }
     return produced;
+}
+
+size_t LzssMeasure(const uint8_t* stream, size_t streamLength, size_t outputCount) {
+    size_t readPos = 0;
+    size_t produced = 0;
+    while (produced < outputCount && readPos < streamLength) {
+        unsigned flags = stream[readPos++];
+        for (unsigned bit = 0; bit < 8 && produced < outputCount; ++bit, flags >>= 1) {
+            if (flags & 1) {
+                if (readPos >= streamLength) return produced;
+                ++readPos;
+                ++produced;
+                continue;
+            }
+            if (streamLength - readPos < 2) return produced;
+            const size_t length = (stream[readPos + 1] & 0x0F) + 3;
+            readPos += 2;
+            produced += length < outputCount - produced ? length : outputCount - produced;
+        }
+    }
+    return produced;
+}
+
+size_t LzssExpandStaged(const uint8_t* stream, size_t streamLength, size_t outputCount,
+                        uint8_t* window, LzssSink sink, void* context) {
+    // Before the first byte every cell reads zero: the history starts so.
+    std::memset(window, 0, kLzssWindowSize);
+    uint8_t* const start = window + kLzssWindowSize;
+    uint8_t* const full = start + kLzssStagedStretch;
+    uint8_t* out = start;
+    size_t handed = 0;  // bytes already given to the sink
+    size_t readPos = 0;
+
+    // Gives the sink what lies between `start` and `out` (no more than is
+    // wanted) and keeps the last 4096 bytes as the history of what follows.
+    auto flush = [&]() {
+        const size_t made = static_cast<size_t>(out - start);
+        const size_t wanted = outputCount - handed;
+        const size_t give = made < wanted ? made : wanted;
+        if (give) sink(context, start, give);
+        handed += give;
+        std::memmove(window, out - kLzssWindowSize, kLzssWindowSize);
+        out = start;
+    };
+
+    // Whole groups while the stream holds one for sure; `base` makes
+    // `out - base` the number produced so far, modulo 4096, as the distance
+    // of a match is worked out from it.
+    while (handed + static_cast<size_t>(out - start) < outputCount &&
+           streamLength - readPos >= kFastInput) {
+        if (out >= full) flush();
+        const size_t produced = handed + static_cast<size_t>(out - start);
+        uint8_t* base = out - (produced & (kLzssWindowSize - 1));
+        const uint8_t* in = stream + readPos;
+        ExpandGroup<false>(in, out, base);
+        readPos = static_cast<size_t>(in - stream);
+    }
+
+    // The rest one token at a time, each read checked; always at a group start.
+    while (handed + static_cast<size_t>(out - start) < outputCount && readPos < streamLength) {
+        // A group produces at most 8 x 18 bytes.
+        if (out + 8 * 18 > full + 1024) flush();
+        unsigned flags = stream[readPos++];
+        for (unsigned bit = 0; bit < 8; ++bit, flags >>= 1) {
+            if (handed + static_cast<size_t>(out - start) >= outputCount) break;
+            if (flags & 1) {
+                if (readPos >= streamLength) goto done;
+                *out++ = stream[readPos++];
+                continue;
+            }
+            if (streamLength - readPos < 2) goto done;
+            {
+                const unsigned lo = stream[readPos];
+                const unsigned hi = stream[readPos + 1];
+                readPos += 2;
+                const size_t produced = handed + static_cast<size_t>(out - start);
+                const unsigned distance = DistanceBack(produced, lo | ((hi & 0xF0) << 4));
+                for (unsigned length = (hi & 0x0F) + 3; length > 0; --length, ++out) *out = out[-static_cast<ptrdiff_t>(distance)];
+            }
+        }
+    }
+done:
+    flush();
+    return handed;
 }

@@ -16,3 +16,22 @@ constexpr unsigned kLzssFirstWritePosition = 0xFF0;
 // there. Returns the number of bytes produced.
 size_t LzssExpand(const uint8_t* stream, size_t streamLength, uint8_t* output,
                   size_t outputCount);
+
+// Counts the bytes `stream` would expand to, up to `outputCount`, without
+// producing them: token lengths need no window.
+size_t LzssMeasure(const uint8_t* stream, size_t streamLength, size_t outputCount);
+
+// The staged expander's working memory: 4096 bytes of history, the stretch
+// handed on at a time, and room for the last group to run over.
+constexpr size_t kLzssStagedStretch = 64 * 1024;
+constexpr size_t kLzssStagedWindowSize = kLzssWindowSize + kLzssStagedStretch + 1024;
+
+// Receives the expanded bytes in order, `count` at a time.
+using LzssSink = void (*)(void* context, const uint8_t* bytes, size_t count);
+
+// Expands as LzssExpand does, but through `window` (kLzssStagedWindowSize
+// bytes of the caller's) instead of into one whole output: each finished
+// stretch of at most kLzssStagedStretch bytes goes to `sink`, and so at most
+// `outputCount` bytes in all. Returns the number of bytes produced.
+size_t LzssExpandStaged(const uint8_t* stream, size_t streamLength, size_t outputCount,
+                        uint8_t* window, LzssSink sink, void* context);

@@ -1,4 +1,4 @@
-#include "sizes.h"
+#include "decode/sizes.h"
 
 namespace {
 

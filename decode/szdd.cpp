@@ -1,6 +1,6 @@
-#include "szdd.h"
+#include "decode/szdd.h"
 
-#include "bytes.h"
+#include "decode/bytes.h"
 
 bool FindSzddSignature(const uint8_t* bytes, size_t length, size_t* offset_ret) {
     // The signature has no zero byte, so a match that reached a zero byte fails

@@ -1,10 +1,10 @@
-#include "grp_write.h"
+#include "encode/grp_write.h"
 
 #include <cstring>
 #include <new>
 
-#include "grp.h"
-#include "sizes.h"
+#include "decode/grp.h"
+#include "decode/sizes.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "lzss_compress.h"
+#include "encode/lzss_compress.h"
 
 #include <memory>
 #include <new>
 
-#include "lzss.h"
+#include "decode/lzss.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "szdd_write.h"
+#include "encode/szdd_write.h"
 
 #include <cstring>
 #include <new>
 
-#include "lzss_compress.h"
-#include "szdd.h"
+#include "encode/lzss_compress.h"
+#include "decode/szdd.h"
 
 bool WriteSzddContainer(const uint8_t* expanded, size_t expandedLength,
                         std::vector<uint8_t>* container_ret) {

@@ -1,4 +1,4 @@
-#include "fileio.h"
+#include "fileio/fileio.h"
 
 HANDLE OpenForRead(const char* fileName) {
     if (fileName == nullptr) return INVALID_HANDLE_VALUE;

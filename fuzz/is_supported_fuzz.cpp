@@ -5,9 +5,9 @@
 // stay as they were and nothing is held afterwards.
 #include <cstring>
 
-#include "exports.h"
-#include "fuzz_input.h"
-#include "seams.h"
+#include "host/exports.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/seams.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz_input.h"
-#include "lzss.h"
-#include "reference_lzss.h"
+#include "fuzz/fuzz_input.h"
+#include "decode/lzss.h"
+#include "testing/reference_lzss.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 

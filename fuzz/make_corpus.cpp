@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "grp_fixtures.h"
+#include "tests/fixtures/grp_fixtures.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 // promises a host relies on, and that GetPictureInfo agrees on a success.
 #include <cstring>
 
-#include "exports.h"
-#include "fuzz_input.h"
-#include "seams.h"
+#include "host/exports.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/seams.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // nothing is.
 #include <cstring>
 
-#include "exports.h"
-#include "fuzz_input.h"
-#include "seams.h"
+#include "host/exports.h"
+#include "fuzz/fuzz_input.h"
+#include "platform/seams.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     seams::SetLocalAllocLimit(fuzz::kFuzzLocalAllocLimit);

@@ -1,4 +1,4 @@
 // Loading and unloading do no work of the module's own.
-#include "platform.h"
+#include "platform/platform.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 #if defined(_WIN32) && defined(__i386__) && defined(__GNUC__)
 // MSVC and Delphi hosts keep the i386 stack only 4-byte aligned.

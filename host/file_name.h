@@ -3,7 +3,7 @@
 // thing in which the twins differ.
 #pragma once
 
-#include "platform.h"
+#include "platform/platform.h"
 
 struct FileName {
     const char* ansi;   // set for the classic exports

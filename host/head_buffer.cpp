@@ -1,7 +1,7 @@
-#include "head_buffer.h"
+#include "host/head_buffer.h"
 
-#include "fileio.h"
-#include "module_heap.h"
+#include "fileio/fileio.h"
+#include "platform/module_heap.h"
 
 uint8_t* TakeHeadBuffer() { return static_cast<uint8_t*>(ModuleHeapAlloc(kHeadSize + 1)); }
 

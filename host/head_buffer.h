@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "file_name.h"
+#include "host/file_name.h"
 
 constexpr size_t kHeadSize = 2048;
 

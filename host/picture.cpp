@@ -1,18 +1,16 @@
-#include "exports.h"
-#include "file_name.h"
-#include "fileio.h"
-#include "grp.h"
-#include "lzss.h"
-#include "sizes.h"
-#include "source.h"
-#include "szdd.h"
-#include "bytes.h"
+#include "host/exports.h"
+#include "host/file_name.h"
+#include "fileio/fileio.h"
+#include "decode/grp.h"
+#include "decode/lzss.h"
+#include "decode/sizes.h"
+#include "host/source.h"
+#include "decode/szdd.h"
+#include "decode/bytes.h"
+#include "decode/verdict.h"
+#include "host/result.h"
 
 namespace {
-
-// DIB readers take a negative height as a top-down picture and a negative
-// width as nothing at all.
-constexpr uint32_t kMaxDibDimension = 0x7FFFFFFFu;
 
 // The container held in memory for one call; `fileImage` is ours to free.
 struct LoadedContainer {
@@ -61,39 +59,27 @@ int LoadFromMemory(LPCSTR buf, LONG_PTR len, LoadedContainer* loaded) {
     return kResultOk;
 }
 
-// Judges the expanded image; 0 when it holds a whole 8-bit head and every pixel.
-int CheckImage(const uint8_t* expanded, uint32_t expandedLength, size_t produced,
-               GrpImageInfo* image_ret, GrpSizes* sizes_ret) {
-    if (ParseGrpHeader(expanded, expandedLength, image_ret) != kGrpDecodedDepth) return kResultUnusable;
-    // The stream must at least reach the whole head; pixels it misses stay 0.
-    if (produced < kGrpHeadSize) return kResultUnusable;
-    if (image_ret->width > kMaxDibDimension || image_ret->height > kMaxDibDimension)
-        return kResultUnusable;
-    if (!ComputeGrpSizes(image_ret->width, image_ret->height, sizes_ret)) return kResultUnusable;
-    if (sizes_ret->pixelCount > expandedLength - kGrpHeadSize) return kResultUnusable;
-    return kResultOk;
-}
-
 // Expands and converts; on success both blocks are the caller's.
 int DecodeContainer(const SzddContainer& container, HLOCAL* info_ret, HLOCAL* pixels_ret) {
     const uint32_t expandedLength = container.expandedLength;
-    if (expandedLength == UINT32_MAX) return kResultNoMemory;
+    int result = ResultFor(CheckDeclaredLength(expandedLength));
+    if (result != kResultOk) return result;
     auto* expanded = static_cast<uint8_t*>(LocalAlloc(LPTR, static_cast<SIZE_T>(expandedLength) + 1));
     if (expanded == nullptr) return kResultNoMemory;
 
-    size_t produced = LzssExpand(container.stream, container.streamLength, expanded, expandedLength);
-    GrpImageInfo image;
-    GrpSizes sizes;
-    int result = CheckImage(expanded, expandedLength, produced, &image, &sizes);
+    GrpPicture picture;
+    result = ResultFor(CheckGrpPicture(container, &picture));
     if (result == kResultOk) {
+        LzssExpand(container.stream, container.streamLength, expanded, expandedLength);
+        const GrpHead& head = picture.head;
         HLOCAL info = LocalAlloc(LPTR, sizeof(BitmapInfo256));
-        HLOCAL pixels = LocalAlloc(LPTR, sizes.blockSize);
+        HLOCAL pixels = LocalAlloc(LPTR, picture.sizes.blockSize);
         if (info != nullptr && pixels != nullptr) {
             auto* dib = static_cast<BitmapInfo256*>(info);
-            ConvertGrpPalette(expanded, dib->bmiColors);
-            FillDibHeader(image.width, image.height, image.depth, &dib->bmiHeader);
-            result = CopyRowsBottomUp(expanded + image.pixelOffset, static_cast<uint8_t*>(pixels),
-                                      image.width, image.height, image.depth);
+            ConvertGrpPalette(head.bytes, dib->bmiColors);
+            FillDibHeader(head.width, head.height, head.depth, &dib->bmiHeader);
+            result = CopyRowsBottomUp(expanded + kGrpHeadSize, static_cast<uint8_t*>(pixels),
+                                      head.width, head.height, head.depth);
         } else {
             result = kResultNoMemory;
         }

@@ -1,13 +1,15 @@
 #include <cstring>
 
-#include "exports.h"
-#include "file_name.h"
-#include "grp.h"
-#include "head_buffer.h"
-#include "lzss.h"
-#include "module_heap.h"
-#include "source.h"
-#include "szdd.h"
+#include "host/exports.h"
+#include "host/file_name.h"
+#include "decode/grp.h"
+#include "host/head_buffer.h"
+#include "decode/lzss.h"
+#include "platform/module_heap.h"
+#include "host/source.h"
+#include "decode/szdd.h"
+#include "decode/verdict.h"
+#include "host/result.h"
 
 namespace {
 
@@ -47,24 +49,20 @@ int QueryPictureInfo(const FileName& name, LPCSTR buf, LONG_PTR len, unsigned in
         ReleaseHeadBuffer(head);
         return kResultUnusable;
     }
-    auto* expanded = static_cast<uint8_t*>(ModuleHeapAlloc(kHeadSize + 1));
+    auto* expanded = static_cast<GrpHead*>(ModuleHeapAlloc(sizeof(GrpHead)));
     if (expanded == nullptr) {
         ReleaseHeadBuffer(head);
         return kResultNoMemory;
     }
     // Only the bytes really held are stream: zeros behind a short head would
-    // otherwise decode as tokens and make a width out of palette bytes.
+    // otherwise decode as tokens and make a width out of palette bytes. Only
+    // the head is judged: the sizes are the picture call's to check.
     size_t streamLength = held > kSzddHeaderSize ? held - kSzddHeaderSize : 0;
-    size_t produced = LzssExpand(head + kSzddHeaderSize, streamLength, expanded, kHeadSize);
-    GrpImageInfo image;
-    int32_t depth = ParseGrpHeader(expanded, kHeadSize, &image);
+    int result = ResultFor(CheckGrpHead(head + kSzddHeaderSize, streamLength, kGrpHeadSize, expanded));
+    if (result == kResultOk) FillPictureInfo(expanded->width, expanded->height, expanded->depth, lpInfo);
     ModuleHeapFree(expanded);
     ReleaseHeadBuffer(head);
-
-    // A head the stream does not reach is no head at all.
-    if (depth != kGrpDecodedDepth || produced < kGrpHeadSize) return kResultUnusable;
-    FillPictureInfo(image.width, image.height, depth, lpInfo);
-    return kResultOk;
+    return result;
 }
 
 }  // namespace

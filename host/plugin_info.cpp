@@ -1,10 +1,7 @@
 #include <cstring>
 
-#include "exports.h"
-
-#ifndef TESMORA_VERSION
-#define TESMORA_VERSION "1.0.0"
-#endif
+#include "host/exports.h"
+#include "tesmora/version.h"
 
 namespace {
 
@@ -14,7 +11,7 @@ struct InfoText {
 };
 
 // Text 3 is Shift-JIS and goes to the host as it stands.
-constexpr char kTitle[] = "Tesmora GRP image plug-in " TESMORA_VERSION " (C) 2026 The Tesmora developers";
+constexpr char kTitle[] = "Tesmora GRP image plug-in " TESMORA_VERSION_STRING " (C) 2026 The Tesmora developers";
 constexpr char kFileType[] = "\x8B\x59\x89\xE6's GRP File";
 static_assert(sizeof kTitle - 1 < 128, "hosts pass 128-byte buffers for the title");
 

@@ -1,7 +1,7 @@
-#include "source.h"
+#include "host/source.h"
 
-#include "exports.h"
-#include "szdd.h"
+#include "host/exports.h"
+#include "decode/szdd.h"
 
 bool IsMemorySource(unsigned int flag) { return (flag & kSourceMask) != 0; }
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 // True for the memory source: any of the low three bits of `flag` set.
 bool IsMemorySource(unsigned int flag);

@@ -1,5 +1,5 @@
 // In the Windows module the scratch heap is the C runtime's.
-#include "module_heap.h"
+#include "platform/module_heap.h"
 
 #include <cstdlib>
 

@@ -7,8 +7,8 @@
 // handle does not share, or refuses to share access that an open handle has.
 // A file whose last name is removed while open reads and seeks as failed, as
 // a file on a volume that went away does on Windows.
-#include "seams.h"
-#include "win_stand_in.h"
+#include "platform/seams.h"
+#include "platform/win_stand_in.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,9 +1,9 @@
 // LocalAlloc/LocalFree and the module heap over the C heap. Each block carries
 // a small header naming its heap, so that a block given back to the wrong heap
 // stops the program instead of passing unnoticed.
-#include "module_heap.h"
-#include "seams.h"
-#include "win_stand_in.h"
+#include "platform/module_heap.h"
+#include "platform/seams.h"
+#include "platform/win_stand_in.h"
 
 #include <atomic>
 #include <cstdio>

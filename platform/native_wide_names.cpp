@@ -1,6 +1,6 @@
 // CreateFileW for native builds: the UTF-16 name becomes the UTF-8 path that
 // Linux file systems hold, then opens as CreateFileA does.
-#include "win_stand_in.h"
+#include "platform/win_stand_in.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 #endif
 #include <windows.h>
 #else
-#include "win_stand_in.h"
+#include "platform/win_stand_in.h"
 #endif
 
 #include <cstddef>

@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in scripts/packages.txt that are missing.
+# Installs the Debian packages that are missing from the named lists in
+# scripts/packages/ (GROUP.txt), or from all of them when none is named:
+#   bash scripts/setup.sh build tool    # what building the tool needs
+#   bash scripts/setup.sh               # everything the tests need
 # Needs root (or sudo) only when something is missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+
+lists=()
+if [[ $# -eq 0 ]]; then
+  lists=("$here"/packages/*.txt)
+else
+  for group in "$@"; do
+    [[ -f "$here/packages/$group.txt" ]] || { echo "setup: no package list $group" >&2; exit 2; }
+    lists+=("$here/packages/$group.txt")
+  done
+fi
 
 missing=()
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
-done < "$here/packages.txt"
+done < <(cat "${lists[@]}")
 
 if [[ ${#missing[@]} -eq 0 ]]; then
   exit 0

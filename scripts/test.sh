@@ -1,11 +1,33 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: each stage in
-# scripts/stages in turn. Stops at the first stage that fails.
+# scripts/stages in turn, stopping at the first that fails.
+#   bash scripts/test.sh          every stage (the README's test command, and CI's)
+#   bash scripts/test.sh quick    the native build and its tests, for the daily loop
+#   bash scripts/test.sh 20 30    the named stages only
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-for stage in scripts/stages/*.sh; do
+
+stages=()
+if [[ "${1:-}" == quick ]]; then
+  bash scripts/setup.sh build tool tests bench
+  stages=(scripts/stages/10-*.sh)
+elif [[ $# -gt 0 ]]; then
+  bash scripts/setup.sh
+  for n in "$@"; do
+    match=(scripts/stages/"$n"-*.sh)
+    [[ -f "${match[0]}" ]] || { echo "test: no stage $n" >&2; exit 2; }
+    stages+=("${match[0]}")
+  done
+else
+  bash scripts/setup.sh
+  stages=(scripts/stages/*.sh)
+fi
+
+started=$SECONDS
+for stage in "${stages[@]}"; do
   echo "=== ${stage##*/}"
+  t=$SECONDS
   bash "$stage"
+  echo "=== ${stage##*/} passed in $((SECONDS - t)) s"
 done
-echo "=== all stages passed"
+echo "=== all stages passed in $((SECONDS - started)) s"

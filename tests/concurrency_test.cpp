@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "grp_fixtures.h"
-#include "native_api.h"
-#include "observe.h"
-#include "seams.h"
-#include "temp_files.h"
+#include "tests/fixtures/grp_fixtures.h"
+#include "tests/native_api.h"
+#include "tests/fixtures/observe.h"
+#include "platform/seams.h"
+#include "tests/temp_files.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "grp_fixtures.h"
-#include "native_api.h"
-#include "seams.h"
-#include "temp_files.h"
+#include "tests/fixtures/grp_fixtures.h"
+#include "tests/native_api.h"
+#include "platform/seams.h"
+#include "tests/temp_files.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <dirent.h>
 
-#include "exports.h"
-#include "grp_fixtures.h"
-#include "seams.h"
-#include "temp_files.h"
+#include "host/exports.h"
+#include "tests/fixtures/grp_fixtures.h"
+#include "platform/seams.h"
+#include "tests/temp_files.h"
 
 namespace {
 

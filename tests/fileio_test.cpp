@@ -2,8 +2,8 @@
 // passing through every operation.
 #include <gtest/gtest.h>
 
-#include "fileio.h"
-#include "temp_files.h"
+#include "fileio/fileio.h"
+#include "tests/temp_files.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "grp.h"
-#include "grp_fixtures.h"
-#include "sizes.h"
+#include "decode/grp.h"
+#include "tests/fixtures/grp_fixtures.h"
+#include "decode/sizes.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "../bench/reference_lzss.h"
-#include "../bench/stream_builder.h"
-#include "lzss.h"
+#include "testing/reference_lzss.h"
+#include "testing/stream_builder.h"
+#include "decode/lzss.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "lzss.h"
+#include "decode/lzss.h"
 
 namespace {
 

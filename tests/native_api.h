@@ -1,8 +1,8 @@
 // The exports called directly, as the conformance checks expect them.
 #pragma once
 
-#include "conformance.h"
-#include "exports.h"
+#include "tests/fixtures/conformance.h"
+#include "host/exports.h"
 
 inline int WINAPI CallGetPictureInfo(const char* buf, LONG_PTR len, unsigned int flag, void* info) {
     return GetPictureInfo(buf, len, flag, static_cast<PictureInfo*>(info));

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "exports.h"
+#include "host/exports.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "szdd.h"
+#include "decode/szdd.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <sys/mman.h>
 
-#include "native_api.h"
-#include "temp_files.h"
+#include "tests/native_api.h"
+#include "tests/temp_files.h"
 
 namespace {
 

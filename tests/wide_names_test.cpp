@@ -4,8 +4,8 @@
 
 #include <dirent.h>
 
-#include "fileio.h"
-#include "temp_files.h"
+#include "fileio/fileio.h"
+#include "tests/temp_files.h"
 
 namespace {
 

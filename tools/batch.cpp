@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "tools/batch.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "bmp.h"
+#include "tools/bmp.h"
 
 #include <cstring>
 
-#include "bytes.h"
-#include "sizes.h"
+#include "decode/bytes.h"
+#include "decode/sizes.h"
 
 namespace {
 

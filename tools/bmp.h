@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "picture.h"
+#include "tools/picture.h"
 
 // A bottom-up 8-bit BMP with rows padded to 4 bytes and all 256 colours.
 bool EncodeBmp(const IndexedPicture& picture, std::vector<uint8_t>* file_ret);

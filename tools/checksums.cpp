@@ -1,4 +1,4 @@
-#include "checksums.h"
+#include "tools/checksums.h"
 
 namespace {
 

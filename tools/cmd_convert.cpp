@@ -1,13 +1,13 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "batch.h"
-#include "bmp.h"
-#include "commands.h"
-#include "files.h"
-#include "grp_module.h"
-#include "options.h"
-#include "png_file.h"
+#include "tools/batch.h"
+#include "tools/bmp.h"
+#include "tools/commands.h"
+#include "tools/files.h"
+#include "tools/grp_module.h"
+#include "tools/options.h"
+#include "tools/png_file.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <cstdio>
 
-#include "commands.h"
-#include "files.h"
-#include "grp_module.h"
-#include "options.h"
+#include "tools/commands.h"
+#include "tools/files.h"
+#include "tools/grp_module.h"
+#include "tools/options.h"
 
 namespace {
 

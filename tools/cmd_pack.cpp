@@ -1,14 +1,14 @@
 #include <cstdio>
 
-#include "batch.h"
-#include "bmp.h"
-#include "commands.h"
-#include "files.h"
-#include "grp_write.h"
-#include "options.h"
-#include "png_file.h"
-#include "quantise.h"
-#include "szdd_write.h"
+#include "tools/batch.h"
+#include "tools/bmp.h"
+#include "tools/commands.h"
+#include "tools/files.h"
+#include "encode/grp_write.h"
+#include "tools/options.h"
+#include "tools/png_file.h"
+#include "tools/quantise.h"
+#include "encode/szdd_write.h"
 
 namespace {
 

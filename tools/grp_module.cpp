@@ -1,13 +1,13 @@
-#include "grp_module.h"
+#include "tools/grp_module.h"
 
 #include <cstring>
 #include <vector>
 
-#include "exports.h"
-#include "grp.h"
-#include "lzss.h"
-#include "sizes.h"
-#include "szdd.h"
+#include "host/exports.h"
+#include "decode/grp.h"
+#include "decode/lzss.h"
+#include "decode/sizes.h"
+#include "decode/szdd.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "picture.h"
+#include "tools/picture.h"
 
 struct GrpFacts {
     uint32_t width = 0;

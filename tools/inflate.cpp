@@ -1,6 +1,6 @@
-#include "inflate.h"
+#include "tools/inflate.h"
 
-#include "checksums.h"
+#include "tools/checksums.h"
 
 namespace {
 

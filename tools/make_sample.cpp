@@ -3,9 +3,9 @@
 // BMP that `tesmora pack` turns into the sample.
 #include <cstdio>
 
-#include "bmp.h"
-#include "files.h"
-#include "synth.h"
+#include "tools/bmp.h"
+#include "tools/files.h"
+#include "tools/synth.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,11 +1,11 @@
-#include "options.h"
+#include "tools/options.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include "files.h"
+#include "tools/files.h"
 
 namespace fs = std::filesystem;
 

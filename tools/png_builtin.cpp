@@ -1,6 +1,6 @@
 // PNG in builds without libpng (the Windows tool): our own stored-block
 // writer and reader.
-#include "png_file.h"
+#include "tools/png_file.h"
 
 bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret) {
     return EncodePngStored(picture, file_ret);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "picture.h"
+#include "tools/picture.h"
 
 // The PNG writer of this build: libpng where it is linked, else our own.
 bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret);

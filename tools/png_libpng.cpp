@@ -4,7 +4,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "png_file.h"
+#include "tools/png_file.h"
 
 namespace {
 

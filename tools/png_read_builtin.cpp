@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "checksums.h"
-#include "inflate.h"
-#include "png_file.h"
+#include "tools/checksums.h"
+#include "tools/inflate.h"
+#include "tools/png_file.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "png_file.h"
+#include "tools/png_file.h"
 
 #include <cstring>
 
-#include "checksums.h"
+#include "tools/checksums.h"
 
 namespace {
 

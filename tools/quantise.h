@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "picture.h"
+#include "tools/picture.h"
 
 bool QuantisingAvailable();
 

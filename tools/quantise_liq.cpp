@@ -1,6 +1,6 @@
 #include <libimagequant.h>
 
-#include "quantise.h"
+#include "tools/quantise.h"
 
 bool QuantisingAvailable() { return true; }
 

@@ -1,5 +1,5 @@
 // Builds without libimagequant (the Windows tool) pack palettised pictures only.
-#include "quantise.h"
+#include "tools/quantise.h"
 
 bool QuantisingAvailable() { return false; }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "picture.h"
+#include "tools/picture.h"
 
 enum class SynthKind {
     kAnime,   // flat-colour regions with dark outlines, few colours

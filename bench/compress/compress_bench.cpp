@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "grp_write.h"
-#include "lzss.h"
-#include "lzss_compress.h"
-#include "synth.h"
+#include "encode/grp_write.h"
+#include "decode/lzss.h"
+#include "encode/lzss_compress.h"
+#include "tools/synth.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Native build with warnings as errors, and the unit tests.
 set -euo pipefail
+cd "$(dirname "$0")/../.."
 cmake --preset native
 cmake --build --preset native
 ctest --preset native -j "$(nproc)"

@@ -2,12 +2,12 @@
 # The tesmora tool: its native tests, the README's main command on the bundled
 # sample, and tesmora.exe under Wine on the same sample.
 set -euo pipefail
+cd "$(dirname "$0")/../.."
 # Nothing here reads a terminal; CI may have no standard input at all.
 exec </dev/null
+# The tool's own tests run with the native suite (stage 10).
 cmake --preset native
 cmake --build --preset native
-ctest --preset native -j "$(nproc)" \
-  -R '^(LzssCompress|WriteSzddContainer|WriteGrpImage|RoundTrip|ClassicTools|EncodePngStored|ConvertBatch|InfoCommand|CliTexts|BundledSample|DecodeGrpFile|DecodePngBuiltin)\.'
 bash scripts/run-sample.sh
 # The compressor benchmark once, as a smoke test (not timed).
 build/native/bench/compress/tesmora_bench_compress --benchmark_filter='LzssCompress/.*/640x480' \

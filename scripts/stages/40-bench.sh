@@ -2,6 +2,7 @@
 # Builds the benchmarks and runs each once on tiny inputs, with the callgrind
 # and peak-memory drivers: a smoke test that they work, not a measurement.
 set -euo pipefail
+cd "$(dirname "$0")/../.."
 cmake --preset native
 cmake --build --preset native --target tesmora_bench tesmora_expand_once tesmora_peak_memory
 build/native/bench/tesmora_bench --small --benchmark_min_time=0.001 --benchmark_repetitions=1 \

@@ -2,6 +2,7 @@
 # The whole native test suite under ASan+UBSan (stopping at the first report),
 # and again under TSan for the concurrency tests and everything else.
 set -euo pipefail
+cd "$(dirname "$0")/../.."
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan -j "$(nproc)"

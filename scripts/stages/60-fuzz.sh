@@ -4,6 +4,7 @@
 # (default 60). Any crash, leak, timeout or broken promise fails the stage and
 # leaves the input in build/fuzz/ci/.
 set -euo pipefail
+cd "$(dirname "$0")/../.."
 seconds="${FUZZ_SECONDS:-60}"
 cmake --preset fuzz
 cmake --build --preset fuzz --target tesmora_fuzz

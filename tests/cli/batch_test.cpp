@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "cli_support.h"
-#include "grp_write.h"
-#include "synth.h"
-#include "szdd_write.h"
+#include "tests/cli/cli_support.h"
+#include "encode/grp_write.h"
+#include "tools/synth.h"
+#include "encode/szdd_write.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "grp_module.h"
-#include "grp_write.h"
-#include "szdd_write.h"
+#include "tools/grp_module.h"
+#include "encode/grp_write.h"
+#include "encode/szdd_write.h"
 
 namespace {
 

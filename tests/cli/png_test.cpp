@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "cli_support.h"
-#include "png_file.h"
-#include "synth.h"
+#include "tests/cli/cli_support.h"
+#include "tools/png_file.h"
+#include "tools/synth.h"
 
 namespace {
 

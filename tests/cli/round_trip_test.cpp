@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "bmp.h"
-#include "cli_support.h"
-#include "grp_write.h"
-#include "lzss.h"
-#include "png_file.h"
-#include "synth.h"
+#include "tools/bmp.h"
+#include "tests/cli/cli_support.h"
+#include "encode/grp_write.h"
+#include "decode/lzss.h"
+#include "tools/png_file.h"
+#include "tools/synth.h"
 
 namespace {
 

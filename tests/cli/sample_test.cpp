@@ -1,8 +1,8 @@
 // The bundled sample: what the README's main command converts.
 #include <gtest/gtest.h>
 
-#include "cli_support.h"
-#include "synth.h"
+#include "tests/cli/cli_support.h"
+#include "tools/synth.h"
 
 namespace {
 

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "lzss.h"
-#include "lzss_compress.h"
-#include "synth.h"
+#include "decode/lzss.h"
+#include "encode/lzss_compress.h"
+#include "testing/reference_lzss.h"
+#include "tools/synth.h"
 
 namespace {
 
@@ -19,33 +20,8 @@ using Bytes = std::vector<uint8_t>;
 // A classic expander: same tokens, but the window starts as spaces. A stream
 // that reads a cell never written comes out different here.
 Bytes ExpandClassic(const Bytes& stream, size_t count) {
-    uint8_t window[4096];
-    std::memset(window, 0x20, sizeof window);
-    Bytes out;
-    unsigned pos = 4080;
-    size_t i = 0;
-    while (out.size() < count && i < stream.size()) {
-        const unsigned flags = stream[i++];
-        for (int bit = 0; bit < 8 && out.size() < count; ++bit) {
-            if (flags & (1u << bit)) {
-                if (i >= stream.size()) return out;
-                window[pos] = stream[i++];
-                out.push_back(window[pos]);
-                pos = (pos + 1) & 0xFFF;
-            } else {
-                if (i + 2 > stream.size()) return out;
-                unsigned src = stream[i] | ((stream[i + 1] & 0xF0) << 4);
-                unsigned len = (stream[i + 1] & 0x0F) + 3;
-                i += 2;
-                while (len-- && out.size() < count) {
-                    window[pos] = window[src];
-                    out.push_back(window[pos]);
-                    pos = (pos + 1) & 0xFFF;
-                    src = (src + 1) & 0xFFF;
-                }
-            }
-        }
-    }
+    Bytes out(count);
+    out.resize(ReferenceLzssExpandFilled(stream.data(), stream.size(), out.data(), count, 0x20));
     return out;
 }
 

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "grp_write.h"
-#include "lzss.h"
-#include "szdd_write.h"
+#include "encode/grp_write.h"
+#include "decode/lzss.h"
+#include "encode/szdd_write.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "conformance.h"
-#include "grp_fixtures.h"
-#include "loaded_plugin.h"
+#include "tests/fixtures/conformance.h"
+#include "tests/fixtures/grp_fixtures.h"
+#include "tests/wine_host/loaded_plugin.h"
 #if defined(__i386__)
-#include "misaligned_call.h"
+#include "tests/wine_host/misaligned_call.h"
 #endif
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "conformance.h"
+#include "tests/fixtures/conformance.h"
 
 namespace wine_host {
 

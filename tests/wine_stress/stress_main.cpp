@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "conformance.h"
-#include "grp_fixtures.h"
-#include "loaded_plugin.h"
-#include "observe.h"
+#include "tests/fixtures/conformance.h"
+#include "tests/fixtures/grp_fixtures.h"
+#include "tests/wine_host/loaded_plugin.h"
+#include "tests/fixtures/observe.h"
 
 namespace {
 

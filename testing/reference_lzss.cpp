@@ -1,11 +1,16 @@
-#include "reference_lzss.h"
+#include "testing/reference_lzss.h"
 
 #include <cstring>
 
 size_t ReferenceLzssExpand(const uint8_t* stream, size_t streamLength, uint8_t* output,
                            size_t outputCount) {
+    return ReferenceLzssExpandFilled(stream, streamLength, output, outputCount, 0);
+}
+
+size_t ReferenceLzssExpandFilled(const uint8_t* stream, size_t streamLength, uint8_t* output,
+                                 size_t outputCount, uint8_t windowFill) {
     uint8_t window[4096];
-    std::memset(window, 0, sizeof window);
+    std::memset(window, windowFill, sizeof window);
     unsigned writePos = 0xFF0;
     size_t produced = 0;
     size_t readPos = 0;

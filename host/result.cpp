@@ -1,0 +1,11 @@
+#include "host/result.h"
+
+#include "decode/grp.h"
+
+int ResultFor(tesmora_status status) {
+    switch (status) {
+    case TESMORA_OK: return kResultOk;
+    case TESMORA_ERR_NO_MEMORY: return kResultNoMemory;
+    default: return kResultUnusable;
+    }
+}

@@ -1,0 +1,207 @@
+/* libtesmora: reading and writing GRP images.
+ *
+ * A GRP file is an SZDD container (a 14-byte header, then an LZSS stream)
+ * whose expanded content is an 8-bit palettised picture: "GRP", a depth byte,
+ * one unread byte, a 256-entry RGB palette, width and height (little-endian,
+ * 32 bits each), then one palette index per pixel, rows top to bottom.
+ *
+ * The library decides once, for every caller, whether a file is a picture
+ * and why not: the Susie plug-in, the tesmora tool and every front-end give
+ * the same verdict in the same words.
+ *
+ * Decoding in two steps, as libspng does:
+ *
+ *     tesmora_info info;
+ *     size_t size;
+ *     if (tesmora_read_info(data, length, &info) != TESMORA_OK) ...;
+ *     tesmora_decoded_size(&info, TESMORA_FORMAT_RGBA8, 0, &size);
+ *     void *pixels = malloc(size);
+ *     tesmora_decode(data, length, TESMORA_FORMAT_RGBA8, 0, 0, pixels, size, &info);
+ *
+ * Conventions: every function takes pointers and lengths, never a file name;
+ * none keeps a pointer after it returns, allocates anything the caller must
+ * free, or uses global state, so all of them may be called from any number
+ * of threads at once. No function aborts, throws or reads or writes outside
+ * the buffers it is given, whatever the bytes hold.
+ */
+#ifndef TESMORA_TESMORA_H
+#define TESMORA_TESMORA_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "tesmora/version.h"
+
+#if defined(_WIN32) && defined(TESMORA_SHARED)
+#define TESMORA_API __declspec(dllimport)
+#elif defined(__GNUC__)
+#define TESMORA_API __attribute__((visibility("default")))
+#else
+#define TESMORA_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What a call found. TESMORA_OK is 0; every other value names one reason a
+ * file is not a picture, or one way a call was wrong. New reasons may be
+ * added at the end in later versions. */
+typedef enum tesmora_status {
+    TESMORA_OK = 0,
+    /* No "SZDD" signature among the first 2048 bytes (text search: bytes from
+     * the first zero byte on do not count), or the 14-byte container header
+     * behind it is cut short. */
+    TESMORA_ERR_NO_CONTAINER = 1,
+    /* An SZDD container, but its stream does not start with the literal
+     * letters "GRP": some other compressed file. */
+    TESMORA_ERR_NOT_GRP = 2,
+    /* The declared expanded length is smaller than the 781-byte image head. */
+    TESMORA_ERR_IMAGE_TOO_SHORT = 3,
+    /* The stream ends before it has produced the whole 781-byte head. */
+    TESMORA_ERR_HEAD_CUT = 4,
+    /* The depth byte is not 8 (tesmora_info.depth holds it). */
+    TESMORA_ERR_DEPTH = 5,
+    /* Width or height above 2^31 - 1: no DIB can describe the picture. */
+    TESMORA_ERR_DIMENSIONS = 6,
+    /* width x height, or the rows padded to 4 bytes, do not fit in 32 bits. */
+    TESMORA_ERR_SIZE_OVERFLOW = 7,
+    /* The pixels need more bytes than the declared expanded length holds
+     * behind the head (tesmora_info.pixel_bytes vs pixel_bytes_held). */
+    TESMORA_ERR_PIXELS_EXCEED = 8,
+    /* Memory is not available: the declared expanded length 2^32 - 1 can
+     * never be held, or an allocation of the call failed. */
+    TESMORA_ERR_NO_MEMORY = 9,
+    /* A null pointer where data is needed, an unknown format or flag. */
+    TESMORA_ERR_ARGUMENT = 10,
+    /* A row stride smaller than one row of the chosen format. */
+    TESMORA_ERR_STRIDE = 11,
+    /* The output buffer is smaller than tesmora_decoded_size or
+     * tesmora_encode_bound asks for. */
+    TESMORA_ERR_BUFFER_SIZE = 12,
+    /* The picture to encode does not fit a GRP file (its expanded image must
+     * fit the container's 32-bit length). */
+    TESMORA_ERR_TOO_LARGE = 13
+} tesmora_status;
+
+/* Pixel formats of tesmora_decode. */
+typedef enum tesmora_format {
+    TESMORA_FORMAT_INDEX8 = 1, /* one palette index a pixel */
+    TESMORA_FORMAT_RGB8 = 2,   /* red, green, blue: 3 bytes a pixel */
+    TESMORA_FORMAT_RGBA8 = 3   /* red, green, blue, alpha 255: 4 bytes a pixel */
+} tesmora_format;
+
+/* Flags of tesmora_decode. */
+#define TESMORA_DECODE_BOTTOM_UP 1u /* last picture row first, as in a DIB */
+
+/* Sizes of the format. */
+#define TESMORA_PROBE_BYTES 2048 /* tesmora_probe looks no further */
+#define TESMORA_HEAD_BYTES 781   /* the expanded image head: letters, depth, palette, sizes */
+#define TESMORA_PALETTE_BYTES 768
+#define TESMORA_MAX_DIMENSION 0x7FFFFFFFu
+
+/* What tesmora_read_info and tesmora_decode found. Fields a failed call did
+ * not reach are 0; the ones a reason names are set (depth for
+ * TESMORA_ERR_DEPTH, the pixel counts for TESMORA_ERR_PIXELS_EXCEED,
+ * head_bytes_produced for TESMORA_ERR_HEAD_CUT). */
+typedef struct tesmora_info {
+    uint32_t width;
+    uint32_t height;
+    int32_t depth;               /* bits per pixel as the head gives it (signed byte) */
+    uint32_t expanded_length;    /* from the container header */
+    uint32_t pixel_bytes;        /* width x height: pixel bytes the picture needs */
+    uint32_t pixel_bytes_held;   /* expanded_length - 781: pixel bytes the image can hold */
+    uint32_t pixel_bytes_produced; /* pixel bytes the stream really produces (<= pixel_bytes) */
+    uint32_t head_bytes_produced;  /* head bytes the stream produces (<= 781) */
+    int complete;                /* 1 when every pixel is produced; 0 for a cut stream */
+    size_t container_offset;     /* where "SZDD" starts in the data */
+    size_t stored_length;        /* the data's length from the container on */
+    uint8_t palette[TESMORA_PALETTE_BYTES]; /* red, green, blue for each of 256 entries */
+} tesmora_info;
+
+/* The library's version, "MAJOR.MINOR.PATCH", as TESMORA_VERSION_STRING was
+ * when the library was built. */
+TESMORA_API const char *tesmora_version(void);
+
+/* A short English text for `status` ("not a GRP image", ...), never null;
+ * "unknown status" for a value this version does not know. */
+TESMORA_API const char *tesmora_status_text(tesmora_status status);
+
+/* A one-line English sentence for the outcome of tesmora_read_info or
+ * tesmora_decode, with the numbers `info` holds ("the stream ends after 300
+ * bytes of the 781-byte head"); for TESMORA_OK a summary of the picture.
+ * Writes at most `capacity` bytes including the terminating zero (nothing
+ * when capacity is 0, or text is null). Returns the length of the whole
+ * sentence, as snprintf does. `info` may be null: the status text is used. */
+TESMORA_API size_t tesmora_explain(tesmora_status status, const tesmora_info *info, char *text,
+                                   size_t capacity);
+
+/* 1 when the first bytes look like a GRP file, else 0: an "SZDD" signature
+ * among the first 2048 bytes and the letters "GRP" as the stream's first
+ * literals. Only min(length, 2048) bytes are read; missing bytes count as
+ * zero. The same answer as the plug-in's IsSupported. data may be null only
+ * when length is 0. */
+TESMORA_API int tesmora_probe(const void *data, size_t length);
+
+/* Judges a whole file held in memory as tesmora_decode would, without
+ * producing pixels: the container, the head, the sizes, and how many pixel
+ * bytes the stream really gives (counting token lengths only). On
+ * TESMORA_OK, info holds the width, height, palette and whether the stream
+ * is complete. Returns any status from TESMORA_ERR_NO_CONTAINER to
+ * TESMORA_ERR_NO_MEMORY, or TESMORA_ERR_ARGUMENT when info is null or data
+ * is null with a nonzero length. */
+TESMORA_API tesmora_status tesmora_read_info(const void *data, size_t length, tesmora_info *info);
+
+/* The smallest row stride of `format` for `width` pixels, in *stride_ret.
+ * TESMORA_ERR_ARGUMENT for an unknown format or a null stride_ret,
+ * TESMORA_ERR_SIZE_OVERFLOW when it does not fit a size_t. */
+TESMORA_API tesmora_status tesmora_min_stride(uint32_t width, tesmora_format format,
+                                              size_t *stride_ret);
+
+/* The bytes tesmora_decode writes into for the picture `info` describes, in
+ * `format` with rows `stride` bytes apart (0: the smallest stride):
+ * stride x (height - 1) + one row, or 0 for an empty picture.
+ * TESMORA_ERR_STRIDE when stride is nonzero and below the smallest,
+ * TESMORA_ERR_SIZE_OVERFLOW when the size does not fit a size_t. */
+TESMORA_API tesmora_status tesmora_decoded_size(const tesmora_info *info, tesmora_format format,
+                                                size_t stride, size_t *size_ret);
+
+/* Decodes the GRP file at data into out: width x height pixels of `format`,
+ * rows `stride` bytes apart (0: the smallest stride), top row first unless
+ * flags has TESMORA_DECODE_BOTTOM_UP. Pixels a cut stream does not reach are
+ * index 0 (palette entry 0 in RGB8 and RGBA8), as a viewer shows them; the
+ * bytes between the end of a row and the next row's start are not written.
+ * out_length must be at least what tesmora_decoded_size gives. info, when
+ * not null, receives what tesmora_read_info would. Returns the statuses of
+ * tesmora_read_info, and TESMORA_ERR_ARGUMENT (unknown format or flag, out
+ * null while pixels are to be written), TESMORA_ERR_STRIDE,
+ * TESMORA_ERR_BUFFER_SIZE, TESMORA_ERR_NO_MEMORY (the 68 KiB working window
+ * could not be had). Nothing is written to out unless the file is judged a
+ * picture and the buffer is large enough. */
+TESMORA_API tesmora_status tesmora_decode(const void *data, size_t length, tesmora_format format,
+                                          uint32_t flags, size_t stride, void *out,
+                                          size_t out_length, tesmora_info *info);
+
+/* The largest GRP file tesmora_encode can write for a width x height picture,
+ * in *bound_ret. TESMORA_ERR_TOO_LARGE when the picture cannot be a GRP
+ * file, TESMORA_ERR_ARGUMENT when bound_ret is null. */
+TESMORA_API tesmora_status tesmora_encode_bound(uint32_t width, uint32_t height, size_t *bound_ret);
+
+/* Writes a GRP file of the width x height indices at `indices` (rows
+ * `stride` bytes apart, top row first; 0: width) and the 768-byte palette
+ * into out, which holds out_capacity bytes; its length goes to
+ * *written_ret. The file expands, with any SZDD expander, to the GRP image
+ * itself, and decodes to the same indices and palette. TESMORA_ERR_ARGUMENT
+ * for a null pointer, TESMORA_ERR_STRIDE, TESMORA_ERR_TOO_LARGE,
+ * TESMORA_ERR_BUFFER_SIZE when out_capacity is below tesmora_encode_bound
+ * and the file does not fit, TESMORA_ERR_NO_MEMORY. */
+TESMORA_API tesmora_status tesmora_encode(const uint8_t *indices, size_t indices_length,
+                                          uint32_t width, uint32_t height, size_t stride,
+                                          const uint8_t *palette, void *out, size_t out_capacity,
+                                          size_t *written_ret);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TESMORA_TESMORA_H */
