@@ -1,7 +1,27 @@
 # The downloads, made by scripts/package.sh with CPack: a Windows build
 # packs a ZIP for viewers (the modules, tesmora.exe, licence, install note),
-# a native build packs a Debian package with the tesmora tool and its man page.
+# a native build packs one Debian package per install component: libtesmora1,
+# libtesmora-dev, tesmora (the tool), and those front-ends declare.
 # Defined once the whole tree is read, so it sees targets of every folder.
+
+# Declares the Debian package made of install COMPONENT `name`:
+#   tesmora_deb_package(NAME SUMMARY "one line" DESCRIPTION "paragraph"
+#                       [DEPENDS "dep, dep"] [SECTION s] [CONTROL_EXTRA file...]
+#                       [SHLIBDEPS] [ARCH_ALL])
+# DEPENDS is written as given ("libtesmora1 (= @VERSION@)" may use @VERSION@);
+# SHLIBDEPS adds what dpkg-shlibdeps finds for the package's binaries.
+function(tesmora_deb_package name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "SHLIBDEPS;ARCH_ALL" "SUMMARY;DESCRIPTION;SECTION;DEPENDS"
+                        "CONTROL_EXTRA")
+  set_property(GLOBAL APPEND PROPERTY TESMORA_DEB_PACKAGES ${name})
+  foreach(field SUMMARY DESCRIPTION SECTION DEPENDS CONTROL_EXTRA SHLIBDEPS ARCH_ALL)
+    set_property(GLOBAL PROPERTY TESMORA_DEB_${name}_${field} "${arg_${field}}")
+  endforeach()
+endfunction()
+
+# A page built in its own tree (web/), shipped in the ZIP and in the tool's package.
+set(TESMORA_WEB_PAGE "${CMAKE_SOURCE_DIR}/build/wasm/web/tesmora.html" CACHE FILEPATH
+    "The offline page tesmora.html, added to the downloads when it exists")
 
 set(TESMORA_WIN64_MODULE "${CMAKE_SOURCE_DIR}/build/win64/bin/tesmora.sph" CACHE FILEPATH
     "64-bit module from its own build tree, added to the Windows ZIP when it exists")
@@ -24,6 +44,16 @@ function(tesmora_install_stripped file name strip)
 endfunction()
 
 function(tesmora_define_packages)
+  if(NOT WIN32 AND TARGET tesmora_cli)
+    # dpkg-shlibdeps names the libraries the tool links (libpng, libimagequant) as dependencies.
+    tesmora_deb_package(tesmora SHLIBDEPS SECTION graphics
+      SUMMARY "inspect, convert and pack GRP images"
+      DESCRIPTION "tesmora reads GRP images (SZDD-compressed 8-bit palettised pictures):
+it lists their sizes, converts whole folders of them to PNG or BMP in
+parallel, and packs PNG or BMP pictures back into GRP files that classic
+SZDD tools also expand. The plug-in for Windows viewers is a separate
+download.")
+  endif()
   set(docs "${CMAKE_SOURCE_DIR}/docs")
   set(staged "${CMAKE_BINARY_DIR}/package_files")
 
@@ -34,6 +64,7 @@ function(tesmora_define_packages)
   set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
   # Only our own files: rules other folders may add for their libraries stay out.
   set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};tesmora;release;/")
+  get_property(deb_packages GLOBAL PROPERTY TESMORA_DEB_PACKAGES)
   set(CPACK_SOURCE_GENERATOR "")
 
   if(WIN32)
@@ -50,6 +81,7 @@ function(tesmora_define_packages)
     endif()
     tesmora_install_stripped("${TESMORA_WIN64_MODULE}" tesmora.sph "${TESMORA_STRIP_X86_64}" OPTIONAL)
     install(FILES "${staged}/INSTALL.txt" "${staged}/LICENSE.txt" DESTINATION . COMPONENT release)
+    install(FILES "${TESMORA_WEB_PAGE}" DESTINATION . COMPONENT release OPTIONAL)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "GRP image plug-in for Susie-compatible viewers")
     set(CPACK_PACKAGE_FILE_NAME "tesmora-${PROJECT_VERSION}-windows")
@@ -68,11 +100,41 @@ function(tesmora_define_packages)
       COMMAND "${TESMORA_GZIP}" -9nf "${staged}/tesmora.1" -k
       DEPENDS "${staged}/tesmora.1" VERBATIM)
     add_custom_target(tesmora_man_page ALL DEPENDS "${staged}/tesmora.1.gz")
-    install(TARGETS tesmora_cli RUNTIME DESTINATION bin COMPONENT release)
-    install(FILES "${staged}/tesmora.1.gz" DESTINATION share/man/man1 COMPONENT release)
-    install(FILES "${CMAKE_SOURCE_DIR}/LICENSE" DESTINATION share/doc/tesmora
-            RENAME copyright COMPONENT release)
-    install(FILES "${CMAKE_SOURCE_DIR}/CHANGELOG.md" DESTINATION share/doc/tesmora COMPONENT release)
+    install(TARGETS tesmora_cli RUNTIME DESTINATION bin COMPONENT tesmora)
+    install(FILES "${staged}/tesmora.1.gz" DESTINATION share/man/man1 COMPONENT tesmora)
+    install(FILES "${TESMORA_WEB_PAGE}" DESTINATION share/tesmora COMPONENT tesmora OPTIONAL)
+    foreach(package IN LISTS deb_packages)
+      install(FILES "${CMAKE_SOURCE_DIR}/LICENSE" DESTINATION share/doc/${package}
+              RENAME copyright COMPONENT ${package})
+      install(FILES "${CMAKE_SOURCE_DIR}/CHANGELOG.md" DESTINATION share/doc/${package} COMPONENT ${package})
+    endforeach()
+    set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};tesmora;ALL;/")
+    set(CPACK_DEB_COMPONENT_INSTALL ON)
+    set(CPACK_COMPONENTS_ALL ${deb_packages})
+    foreach(package IN LISTS deb_packages)
+      string(TOUPPER "${package}" P)
+      foreach(field SUMMARY DESCRIPTION SECTION DEPENDS CONTROL_EXTRA SHLIBDEPS ARCH_ALL)
+        get_property(${field} GLOBAL PROPERTY TESMORA_DEB_${package}_${field})
+      endforeach()
+      string(REPLACE "@VERSION@" "${PROJECT_VERSION}" DEPENDS "${DEPENDS}")
+      set(CPACK_DEBIAN_${P}_PACKAGE_NAME ${package})
+      set(CPACK_DEBIAN_${P}_FILE_NAME DEB-DEFAULT)
+      set(CPACK_COMPONENT_${P}_DESCRIPTION "${SUMMARY}\n${DESCRIPTION}")
+      set(CPACK_DEBIAN_${P}_DESCRIPTION "${SUMMARY}\n${DESCRIPTION}")
+      if(DEPENDS)
+        set(CPACK_DEBIAN_${P}_PACKAGE_DEPENDS "${DEPENDS}")
+      endif()
+      if(SECTION)
+        set(CPACK_DEBIAN_${P}_PACKAGE_SECTION ${SECTION})
+      endif()
+      if(CONTROL_EXTRA)
+        set(CPACK_DEBIAN_${P}_PACKAGE_CONTROL_EXTRA "${CONTROL_EXTRA}")
+      endif()
+      set(CPACK_DEBIAN_${P}_PACKAGE_SHLIBDEPS ${SHLIBDEPS})
+      if(ARCH_ALL)
+        set(CPACK_DEBIAN_${P}_PACKAGE_ARCHITECTURE all)
+      endif()
+    endforeach()
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
     set(CPACK_STRIP_FILES ON)
@@ -80,14 +142,7 @@ function(tesmora_define_packages)
     set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Tesmora developers")
-    # dpkg-shlibdeps names the libraries the tool links (libpng, libimagequant) as dependencies.
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "inspect, convert and pack GRP images")
-    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tesmora reads GRP images (SZDD-compressed 8-bit palettised pictures):
-it lists their sizes, converts whole folders of them to PNG or BMP in
-parallel, and packs PNG or BMP pictures back into GRP files that classic
-SZDD tools also expand. The plug-in for Windows viewers is a separate
-download.")
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "GRP images: library, tools and front-ends")
   endif()
   include(CPack)
 endfunction()

@@ -102,7 +102,7 @@ if [[ -d "${win:-}" ]]; then
 fi
 
 # --- Debian package --------------------------------------------------------
-deb=$(ls build/dist/*.deb 2>/dev/null | head -1 || true)
+deb=$(ls build/dist/tesmora_*.deb 2>/dev/null | head -1 || true)
 if has_target build/native tesmora_cli; then
   if [[ -z "$deb" ]]; then
     say "the tree has the tool but no .deb was made"
