@@ -17,6 +17,10 @@ else
   done
 fi
 
+# One install at a time, however many checkouts run this at once.
+exec 9>/tmp/tesmora-setup.lock
+flock 9
+
 missing=()
 while read -r pkg; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
