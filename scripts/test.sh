@@ -7,19 +7,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bash scripts/setup.sh
 stages=()
 if [[ "${1:-}" == quick ]]; then
-  bash scripts/setup.sh build tool tests bench
   stages=(scripts/stages/10-*.sh)
 elif [[ $# -gt 0 ]]; then
-  bash scripts/setup.sh
   for n in "$@"; do
     match=(scripts/stages/"$n"-*.sh)
     [[ -f "${match[0]}" ]] || { echo "test: no stage $n" >&2; exit 2; }
     stages+=("${match[0]}")
   done
 else
-  bash scripts/setup.sh
   stages=(scripts/stages/*.sh)
 fi
 
