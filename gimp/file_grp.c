@@ -73,25 +73,58 @@ static GimpPDBStatusType RunLoad(gint nparams, const GimpParam *param, GimpParam
     return GIMP_PDB_SUCCESS;
 }
 
+/* GIMP 2.10 converts a copy for the export without asking: the user is told what it changed. */
+static gchar *DescribeConversion(gint32 image, gint32 drawable)
+{
+    gint layers = 0;
+    g_free(gimp_image_get_layers(image, &layers));
+    const gboolean converted = gimp_image_base_type(image) != GIMP_INDEXED;
+    const gboolean flattened = gimp_drawable_has_alpha(drawable);
+    const gboolean merged = layers > 1;
+    if (!converted && !flattened && !merged)
+        return NULL;
+    GString *text = g_string_new("The GRP file was written from a copy of the image that GIMP ");
+    if (converted)
+        g_string_append(text, "converted to indexed with its default settings (an optimum palette "
+                              "of up to 256 colours, no dithering)");
+    if (merged)
+        g_string_append_printf(text, "%smerged into one layer", converted ? ", " : "");
+    if (flattened)
+        g_string_append_printf(text, "%sflattened (a GRP file holds no transparency)",
+                               converted || merged ? ", " : "");
+    g_string_append(text, "; the image itself is unchanged.");
+    if (converted)
+        g_string_append(text, " To choose the palette, convert the image first with "
+                              "Image > Mode > Indexed.");
+    return g_string_free(text, FALSE);
+}
+
 static GimpPDBStatusType RunExport(gint nparams, const GimpParam *param, GError **error)
 {
     if (nparams < 4)
         return GIMP_PDB_CALLING_ERROR;
     const GimpRunMode mode = param[0].data.d_int32;
+    const gchar *filename = param[3].data.d_string;
     gint32 image = param[1].data.d_int32;
     gint32 drawable = param[2].data.d_int32;
     GimpExportReturn exported = GIMP_EXPORT_IGNORE;
-    /* From the menus GIMP itself offers the conversions a GRP file needs, in its export dialog. */
+    gchar *conversion = NULL;
+    /* From the menus GIMP's own export conversions make an indexed copy, as for every format. */
     if (Interactive(mode)) {
         gimp_ui_init(GRP_PLUG_IN_BINARY, FALSE);
+        conversion = DescribeConversion(image, drawable);
         exported = gimp_export_image(&image, &drawable, "GRP", GIMP_EXPORT_CAN_HANDLE_INDEXED);
-        if (exported == GIMP_EXPORT_CANCEL)
+        if (exported == GIMP_EXPORT_CANCEL) {
+            g_free(conversion);
             return GIMP_PDB_CANCEL;
+        }
     }
-    const gboolean done =
-        GrpExportImage(param[3].data.d_string, image, drawable, Interactive(mode), error);
+    const gboolean done = GrpExportImage(filename, image, drawable, Interactive(mode), error);
+    if (done && exported == GIMP_EXPORT_EXPORT && conversion != NULL)
+        g_message("%s: %s", gimp_filename_to_utf8(filename), conversion);
     if (exported == GIMP_EXPORT_EXPORT)
         gimp_image_delete(image);
+    g_free(conversion);
     return done ? GIMP_PDB_SUCCESS : GIMP_PDB_EXECUTION_ERROR;
 }
 

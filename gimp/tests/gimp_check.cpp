@@ -3,8 +3,10 @@
 //   tesmora_gimp_check same A B            A and B hold the same indices and 256-entry palette
 //   tesmora_gimp_check colours A B         A and B show the same colours at every pixel
 //   tesmora_gimp_check expanded GRP IMAGE  IMAGE (msexpand's output) is GRP's image, byte for byte
+//   tesmora_gimp_check decode-time GRP PNG the fastest of five decodes of each from memory, in ms
 // A and B are GRP files (read by the library) or PNG files; a palette shorter
 // than 256 entries counts as padded with black.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -136,6 +138,44 @@ int CompareExpanded(const std::string& grpPath, const std::string& imagePath) {
     return 0;
 }
 
+// What the two loaders spend inside their decoders, without GIMP around them.
+int DecodeTime(const std::string& grpPath, const std::string& pngPath) {
+    Bytes grp, png;
+    if (!ReadBytes(grpPath, &grp) || !ReadBytes(pngPath, &png)) return 1;
+    auto best = [](auto decode) {
+        double fastest = 0;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            if (!decode()) return -1.0;
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (i == 0 || ms < fastest) fastest = ms;
+        }
+        return fastest;
+    };
+    const double grpMs = best([&] {
+        tesmora_info info;
+        size_t size = 0;
+        if (tesmora_read_info(grp.data(), grp.size(), &info) != TESMORA_OK ||
+            tesmora_decoded_size(&info, TESMORA_FORMAT_INDEX8, 0, &size) != TESMORA_OK)
+            return false;
+        Bytes pixels(size);
+        return tesmora_decode(grp.data(), grp.size(), TESMORA_FORMAT_INDEX8, 0, 0, pixels.data(), size,
+                              &info) == TESMORA_OK;
+    });
+    const double pngMs = best([&] {
+        Picture picture;
+        std::string why;
+        return gimptest::DecodePng(png, &picture, &why);
+    });
+    if (grpMs < 0 || pngMs < 0) {
+        std::fprintf(stderr, "check: %s or %s does not decode\n", grpPath.c_str(), pngPath.c_str());
+        return 1;
+    }
+    std::printf("%.1f %.1f\n", grpMs, pngMs);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,7 +189,9 @@ int main(int argc, char** argv) {
     if (command == "same" && argc == 4) return Compare(argv[2], argv[3], true);
     if (command == "colours" && argc == 4) return Compare(argv[2], argv[3], false);
     if (command == "expanded" && argc == 4) return CompareExpanded(argv[2], argv[3]);
+    if (command == "decode-time" && argc == 4) return DecodeTime(argv[2], argv[3]);
     std::fprintf(stderr,
-                 "usage: tesmora_gimp_check fixtures DIR | same A B | colours A B | expanded GRP IMAGE\n");
+                 "usage: tesmora_gimp_check fixtures DIR | same A B | colours A B | expanded GRP IMAGE |"
+                 " decode-time GRP PNG\n");
     return 2;
 }

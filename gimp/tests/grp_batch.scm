@@ -97,16 +97,23 @@
 (define (grp-microseconds)
   (let ((now (gettimeofday))) (+ (* 1000000 (car now)) (cadr now))))
 
-; The fastest of `count` loads of path, in microseconds.
-(define (grp-time-load path count)
-  (let loop ((i 0) (best 0))
+(define (grp-time-once path)
+  (let* ((start (grp-microseconds))
+         (image (grp-load path))
+         (took (- (grp-microseconds) start)))
+    (gimp-image-delete image)
+    took))
+
+; The fastest of `count` loads of each of two files, taken in turn so both see the same machine.
+(define (grp-time-pair port first second count)
+  (let loop ((i 0) (best-first 0) (best-second 0))
     (if (= i count)
-        best
-        (let* ((start (grp-microseconds))
-               (image (grp-load path))
-               (took (- (grp-microseconds) start)))
-          (gimp-image-delete image)
-          (loop (+ i 1) (if (or (= i 0) (< took best)) took best))))))
+        (begin (grp-line port "time " first " " best-first)
+               (grp-line port "time " second " " best-second))
+        (let* ((a (grp-time-once first))
+               (b (grp-time-once second)))
+          (loop (+ i 1) (if (or (= i 0) (< a best-first)) a best-first)
+                (if (or (= i 0) (< b best-second)) b best-second))))))
 
 ; Needs grp-pictures and grp-declined, from the fixtures' cases.scm.
 (define (grp-batch dir out)
@@ -120,8 +127,26 @@
     (for-each (lambda (base) (grp-from-png port dir out base)) '("palette16" "palette256"))
     (for-each (lambda (base) (grp-convert port dir out base)) '("truecolor" "grey"))
     (grp-alpha port dir out "palette16")
-    (for-each (lambda (name)
-                (grp-line port "time " name " " (grp-time-load (string-append dir "/" name) 3)))
-              '("big.grp" "big.png" "tiny.grp" "tiny.png"))
+    (grp-time-pair port (string-append dir "/big.grp") (string-append dir "/big.png") 5)
+    (grp-time-pair port (string-append dir "/tiny.grp") (string-append dir "/tiny.png") 5)
+    (grp-line port "done")
+    (close-output-port port)))
+
+; As from the menus (run in GIMP with its windows, under Xvfb): an RGB image
+; exports through GIMP's own conversion of a copy, said in a message; a GRP
+; opened and exported interactively round-trips.
+(define (grp-interactive dir out)
+  (let ((port (open-output-file (string-append out "/interactive.txt")))
+        (image (grp-load (string-append dir "/truecolor.png"))))
+    (gimp-file-save RUN-INTERACTIVE image (grp-layer image)
+                    (string-append out "/menu-truecolor.grp") (string-append out "/menu-truecolor.grp"))
+    (grp-line port "exported truecolor, image type now " (car (gimp-image-base-type image)))
+    (gimp-image-delete image)
+    (let* ((path (string-append dir "/anime-317x203.grp"))
+           (opened (car (file-grp-load RUN-INTERACTIVE path path)))
+           (grp (string-append out "/menu-anime.grp")))
+      (gimp-file-save RUN-INTERACTIVE opened (grp-layer opened) grp grp)
+      (grp-line port "exported anime")
+      (gimp-image-delete opened))
     (grp-line port "done")
     (close-output-port port)))

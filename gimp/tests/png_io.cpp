@@ -58,12 +58,9 @@ bool WritePng(const std::string& path, const Picture& picture, std::string* why)
     return true;
 }
 
-bool ReadPng(const std::string& path, Picture* picture, std::string* why) {
-    File file{std::fopen(path.c_str(), "rb")};
-    if (!file.f) {
-        *why = "cannot open " + path;
-        return false;
-    }
+namespace {
+
+bool ReadPngStream(std::FILE* stream, Picture* picture, std::string* why) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, why, RecordError, IgnoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_bytep> rows;
@@ -71,7 +68,7 @@ bool ReadPng(const std::string& path, Picture* picture, std::string* why) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    png_init_io(png, file.f);
+    png_init_io(png, stream);
     png_read_info(png, info);
     picture->width = png_get_image_width(png, info);
     picture->height = png_get_image_height(png, info);
@@ -104,6 +101,26 @@ bool ReadPng(const std::string& path, Picture* picture, std::string* why) {
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
+}
+
+}  // namespace
+
+bool ReadPng(const std::string& path, Picture* picture, std::string* why) {
+    File file{std::fopen(path.c_str(), "rb")};
+    if (!file.f) {
+        *why = "cannot open " + path;
+        return false;
+    }
+    return ReadPngStream(file.f, picture, why);
+}
+
+bool DecodePng(const Bytes& bytes, Picture* picture, std::string* why) {
+    File file{fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb")};
+    if (!file.f) {
+        *why = "cannot read the PNG from memory";
+        return false;
+    }
+    return ReadPngStream(file.f, picture, why);
 }
 
 }  // namespace gimptest

@@ -25,5 +25,7 @@ bool WritePng(const std::string& path, const Picture& picture, std::string* why)
 
 // Reads an 8-bit palettised, grey or RGB PNG without transparency as it is stored.
 bool ReadPng(const std::string& path, Picture* picture, std::string* why);
+// The same from a file held in memory.
+bool DecodePng(const Bytes& bytes, Picture* picture, std::string* why);
 
 }  // namespace gimptest

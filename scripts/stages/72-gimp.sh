@@ -3,7 +3,8 @@
 # into a temporary GIMP profile, one GIMP start runs a Script-Fu batch
 # (gimp/tests/grp_batch.scm) over fixtures our own code makes; then what GIMP
 # wrote is compared with the library's decode, and the exported GRP files are
-# expanded with msexpand. Prints the load time of a 4096 x 4096 picture
+# expanded with msexpand. A second run, GIMP with its windows under Xvfb,
+# exports as the menus do. Prints the load time of a 4096 x 4096 picture
 # against GIMP's own PNG load of the same picture.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -13,7 +14,12 @@ cmake --build --preset native --target tesmora_gimp tesmora_gimp_check
 check="$PWD/build/native/gimp/tesmora_gimp_check"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb=""
+cleanup() {
+  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 fixtures="$work/fixtures"
 out="$work/out"
 export GIMP2_DIRECTORY="$work/profile"
@@ -93,8 +99,31 @@ done
 expect "alpha refused" bash -c 'grep "^refused-alpha palette16 " "$1" | grep -qF "holds no transparency"' \
   _ "$results"
 
-# The speed of a load as GIMP users see it, best of three, not asserted.
-us() { sed -n "s/^time $1 //p" "$results"; }
+# As from the menus: GIMP with its windows, messages on the console instead of dialogs.
+# Xvfb picks a free display and writes its number once it serves it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+display=":$(head -n1 "$work/display")"
+status=0
+DISPLAY="$display" timeout 300 gimp --no-splash --no-data --console-messages \
+  -b "(begin (load \"$work/grp_batch.scm\") (grp-interactive \"$fixtures\" \"$out\"))" \
+  -b '(gimp-quit 0)' >"$work/gimp-gui.log" 2>&1 || status=$?
+menu="$out/interactive.txt"
+if [[ $status -ne 0 || ! -f "$menu" ]] || ! grep -qx done "$menu"; then
+  cat "$work/gimp-gui.log"
+  fail "GIMP with windows did not finish the interactive exports (exit $status)"
+else
+  expect "RGB from the menus: GIMP converted a copy" "$check" colours "$fixtures/truecolor.png" "$out/menu-truecolor.grp"
+  expect "RGB from the menus: the image stays RGB" grep -qx "exported truecolor, image type now 0" "$menu"
+  expect "RGB from the menus: the user is told" \
+    grep -qF "menu-truecolor.grp: The GRP file was written from a copy of the image that GIMP converted to indexed" \
+    "$work/gimp-gui.log"
+  expect "GRP opened and exported from the menus" "$check" same "$fixtures/anime-317x203.grp" "$out/menu-anime.grp"
+fi
+
+# The speed of a load as GIMP users see it, best of five, not asserted.
+us() { sed -n "s|^time $fixtures/$1 ||p" "$results"; }
 awk -v grp="$(us big.grp)" -v png="$(us big.png)" -v tgrp="$(us tiny.grp)" -v tpng="$(us tiny.png)" 'BEGIN {
   printf "gimp: loading a 4096 x 4096 picture: GRP %.0f ms, PNG (GIMP'"'"'s own loader) %.0f ms, ratio %.2f\n",
          grp / 1000, png / 1000, grp / png
@@ -103,6 +132,10 @@ awk -v grp="$(us big.grp)" -v png="$(us big.png)" -v tgrp="$(us tiny.grp)" -v tp
     printf "gimp: beyond that cost: GRP %.0f ms, PNG %.0f ms, ratio %.2f\n",
            (grp - tgrp) / 1000, (png - tpng) / 1000, (grp - tgrp) / (png - tpng)
 }'
+
+read -r grp_ms png_ms < <("$check" decode-time "$fixtures/big.grp" "$fixtures/big.png")
+echo "gimp: the decoders alone, from memory: libtesmora $grp_ms ms, libpng $png_ms ms" \
+  "(ratio $(awk -v a="$grp_ms" -v b="$png_ms" 'BEGIN { printf "%.2f", a / b }'))"
 
 echo "gimp: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
