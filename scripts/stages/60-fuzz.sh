@@ -13,7 +13,7 @@ work=build/fuzz/ci
 rm -rf "$work"
 mkdir -p "$work"
 "$bin/make_corpus" "$work/seeds"
-targets=(lzss picture picture_info is_supported)
+targets=(lzss picture picture_info is_supported decode_api encode_api)
 
 for t in "${targets[@]}"; do
   if [[ -d fuzz/regressions/$t ]]; then
