@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The tesmora tool: its native tests, the README's main command on the bundled
-# lane: wine
 # sample, and tesmora.exe under Wine on the same sample.
+# lane: wine
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # Nothing here reads a terminal; CI may have no standard input at all.
