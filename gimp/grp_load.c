@@ -2,7 +2,6 @@
  * image of its palette and indices. */
 #include "gimp/grp_gimp.h"
 
-#include <string.h>
 
 #include "tesmora/tesmora.h"
 

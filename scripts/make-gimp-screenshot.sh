@@ -6,8 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 exec </dev/null
 bash scripts/setup.sh gimp build
-cmake --preset native >/dev/null
-cmake --build --preset native --target tesmora_gimp
+bash scripts/build-tree.sh native tesmora_gimp
 
 work=$(mktemp -d)
 pids=()

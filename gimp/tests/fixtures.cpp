@@ -123,6 +123,19 @@ bool WriteFixtures(const std::string& dir, std::string* why) {
         }
     }
 
+    // Pictures the library takes but GIMP cannot hold: refused with the sizes, before any allocation.
+    const struct {
+        const char* base;
+        uint32_t width, height;
+    } outsideGimp[] = {{"zero-width", 0, 5}, {"wider-than-gimp", 524289, 1}};
+    for (const auto& c : outsideGimp) {
+        const Bytes bytes = fixtures::PackAsLiterals(fixtures::MakeGrpImage(c.width, c.height));
+        declined += " " + Quoted(c.base);
+        messages << "declined\t" << c.base << "\t" << c.base << ".grp: a " << c.width << " x " << c.height
+                 << " picture: GIMP opens pictures from 1 to 524288 pixels a side\n";
+        if (!WriteFile(dir + "/" + c.base + ".grp", bytes, why)) return false;
+    }
+
     // Pictures as our compressor packs them, with matches and not only literals.
     Bytes file;
     const IndexedPicture anime = MakeSynthPicture(SynthKind::kAnime, 317, 203, 7);

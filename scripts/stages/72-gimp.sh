@@ -9,8 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 exec </dev/null
-cmake --preset native >/dev/null
-cmake --build --preset native --target tesmora_gimp tesmora_gimp_check
+bash scripts/build-tree.sh native tesmora_gimp tesmora_gimp_check
 check="$PWD/build/native/gimp/tesmora_gimp_check"
 
 work=$(mktemp -d)
