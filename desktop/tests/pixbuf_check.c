@@ -156,9 +156,11 @@ static void check_file(const char *dir, const char *file, int status, int comple
         /* Size without pixels, as file managers ask. */
         int width = 0, height = 0;
         GdkPixbufFormat *format = gdk_pixbuf_get_file_info(path, &width, &height);
-        check(format != NULL && strcmp(gdk_pixbuf_format_get_name(format), "grp") == 0 &&
-                  (guint32)width == e.info.width && (guint32)height == e.info.height,
+        gchar *name = format ? gdk_pixbuf_format_get_name(format) : NULL;
+        check(name != NULL && strcmp(name, "grp") == 0 && (guint32)width == e.info.width &&
+                  (guint32)height == e.info.height,
               "gdk_pixbuf_get_file_info names another format or size", file);
+        g_free(name);
     }
     g_free(e.rgb);
     g_free(data);
