@@ -1,6 +1,6 @@
 // The gdk-pixbuf loader for GRP pictures: gathers the bytes a program streams
-// in, learns the size as soon as the head has arrived, and decodes into the
-// pixbuf's own rows once every pixel is there or the stream ends.
+// in, tells the size as soon as the head has arrived, and decodes into the
+// pixbuf's own rows when the stream ends.
 #define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #undef GDK_PIXBUF_ENABLE_BACKEND
@@ -24,7 +24,6 @@ struct GrpContext {
     size_t capacity;
     size_t nextLook;       // look at the gathered bytes again once this many have come
     GdkPixbuf* pixbuf;     // made once the head is known
-    bool decoded;
     bool failed;           // an error was reported: later calls change nothing
 };
 
@@ -105,22 +104,18 @@ bool Decode(GrpContext* context, GError** error) {
     const tesmora_status status =
         tesmora_decode(context->data, context->length, TESMORA_FORMAT_RGB8, 0, stride, pixels, size, &info);
     if (status != TESMORA_OK) return Fail(context, status, &info, error);
-    context->decoded = true;
     if (context->updatedFunc != nullptr)
         context->updatedFunc(pixbuf, 0, 0, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf),
                              context->userData);
     return true;
 }
 
-// Judges what has come so far: the size once the head is there, the pixels
-// once the stream gives all of them. Only a verdict of OK is taken early: a
-// file still arriving looks cut.
+// Hands the program the size as soon as the head has come. Only a verdict of
+// OK is taken early: a file still arriving looks cut.
 bool Look(GrpContext* context, GError** error) {
     tesmora_info info;
     if (tesmora_read_info(context->data, context->length, &info) != TESMORA_OK) return true;
-    if (context->pixbuf == nullptr && !Prepare(context, info, error)) return false;
-    if (info.complete) return Decode(context, error);
-    return true;
+    return Prepare(context, info, error);
 }
 
 gpointer BeginLoad(GdkPixbufModuleSizeFunc sizeFunc, GdkPixbufModulePreparedFunc preparedFunc,
@@ -138,11 +133,17 @@ gpointer BeginLoad(GdkPixbufModuleSizeFunc sizeFunc, GdkPixbufModulePreparedFunc
     return context;
 }
 
+// Calls after an error change nothing: gdk-pixbuf keeps the first error.
+gboolean FailedEarlier(GError** error) {
+    g_set_error_literal(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_FAILED, "loading failed earlier");
+    return FALSE;
+}
+
 gboolean LoadIncrement(gpointer data, const guchar* buf, guint size, GError** error) {
     auto* context = static_cast<GrpContext*>(data);
-    if (context->failed || context->decoded) return !context->failed;
+    if (context->failed) return FailedEarlier(error);
     if (!Append(context, buf, size, error)) return FALSE;
-    if (context->length < context->nextLook) return TRUE;
+    if (context->pixbuf != nullptr || context->length < context->nextLook) return TRUE;
     // Looking again each time the bytes double keeps the work linear in the file.
     context->nextLook = context->length > G_MAXSIZE / 2 ? G_MAXSIZE : context->length * 2;
     return Look(context, error) ? TRUE : FALSE;
@@ -150,21 +151,21 @@ gboolean LoadIncrement(gpointer data, const guchar* buf, guint size, GError** er
 
 gboolean StopLoad(gpointer data, GError** error) {
     auto* context = static_cast<GrpContext*>(data);
-    bool ok = !context->failed;
-    if (ok && !context->decoded) {
+    gboolean ok;
+    if (context->failed) {
+        ok = FailedEarlier(error);
+    } else {
         tesmora_info info;
         const tesmora_status status = tesmora_read_info(context->data, context->length, &info);
         if (status != TESMORA_OK)
             ok = Fail(context, status, &info, error);
-        else if (context->pixbuf == nullptr)
-            ok = Prepare(context, info, error) && Decode(context, error);
         else
-            ok = Decode(context, error);
+            ok = (context->pixbuf != nullptr || Prepare(context, info, error)) && Decode(context, error);
     }
     if (context->pixbuf != nullptr) g_object_unref(context->pixbuf);
     g_free(context->data);
     g_free(context);
-    return ok ? TRUE : FALSE;
+    return ok;
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ bool GrpHandler::read(QImage* image) {
         return false;
     }
     if (info.width == 0 || info.height == 0) {
-        WarnDeclined(TESMORA_OK, &info);
+        char text[256];
+        tesmora_explain(TESMORA_OK, &info, text, sizeof text);
+        qCWarning(lcGrp, "%s: a picture without pixels", text);
         return false;
     }
     QImage picture;

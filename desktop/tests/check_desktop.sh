@@ -2,7 +2,8 @@
 # What a desktop user sees, with the loaders of build tree BUILD installed in a
 # temporary prefix under WORK: the MIME type that xdg-mime names, the
 # thumbnail the thumbnailer entry makes, and Eye of GNOME showing
-# examples/sample.grp under Xvfb (its screenshot is kept as SHOT).
+# examples/sample.grp under Xvfb (its screenshot is kept as SHOT, the window
+# alone beside it as SHOT-window.png).
 #   desktop/tests/check_desktop.sh BUILD WORK SHOT
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -90,7 +91,10 @@ for _ in $(seq 40); do
   if "$check" screen "$shot" "$sample" >"$work/screen.log"; then shown=1; break; fi
 done
 cat "$work/screen.log" 2>/dev/null || true
-if [[ $shown == 1 ]]; then ok; else
+if [[ $shown == 1 ]]; then
+  ok
+  convert "$shot" -trim +repage "${shot%.png}-window.png"
+else
   fail "eog did not show $sample (screenshot: $shot)"
   cat "$work/eog.log"
 fi

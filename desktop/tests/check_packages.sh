@@ -44,16 +44,16 @@ mkdir -p "$work/fixtures"
 
 cache=$(pkg-config --variable=gdk_pixbuf_cache_file gdk-pixbuf-2.0)
 module_dir=$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0)
-qt5_dir=$(qmake -query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt5/plugins)
-qt6_dir=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/qt6/plugins
-# Every file where the packages put theirs or their triggers write, with its checksum.
+# Every folder the packages put files in, and the folders their triggers write.
+folders=$(for deb in "${debs[@]}"; do dpkg-deb -c "$deb"; done |
+          awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}' | xargs -n1 dirname | LC_ALL=C sort -u)
 snapshot() {
   {
     find /usr/share/mime \( -type f -o -type l \)
-    find "$(dirname "$cache")" /usr/share/thumbnailers "$qt5_dir/imageformats" "$qt6_dir/imageformats" /usr/lib \
-         -maxdepth 1 \( -type f -o -type l \) 2>/dev/null
-  } | LC_ALL=C sort | while read -r f; do echo "$(md5sum <"$f" | cut -c1-32) $f"; done
-  find /usr/share/doc -maxdepth 1 -type d | LC_ALL=C sort
+    # Folders that do not exist yet are part of the picture too.
+    find "$(dirname "$cache")" $folders -maxdepth 1 \( -type f -o -type l \) 2>/dev/null || true
+  } | LC_ALL=C sort -u | while read -r f; do echo "$(md5sum <"$f" | cut -c1-32) $f"; done
+  find $folders -maxdepth 0 2>/dev/null || true
   ldconfig -p | grep tesmora || true
 }
 snapshot >"$work/before.txt"

@@ -1,6 +1,7 @@
 // Writes the pictures the desktop loaders are tried on into a folder: every
-// standard case, a picture from our own compressor and a large cut one, each
-// as NN-name.grp, and cases.tsv naming them with the library's verdict:
+// standard case, a picture from our own compressor, a large cut one and one
+// without pixels, each as NN-name.grp, and cases.tsv naming them with the
+// library's verdict:
 //   file <TAB> status <TAB> complete <TAB> case name
 #include <cctype>
 #include <cstdio>
@@ -69,6 +70,12 @@ Written LargeCut() {
     return {"4000x3000 cut after the head", file, TESMORA_OK, false};
 }
 
+// A whole head of a picture 0 pixels wide: the library accepts it, but no
+// program can show it.
+Written NoPixels() {
+    return {"0 x 5 without pixels", fixtures::PackAsLiterals(fixtures::MakeGrpImage(0, 5)), TESMORA_OK, true};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +94,7 @@ int main(int argc, char** argv) {
     }
     all.push_back(encoded);
     all.push_back(LargeCut());
+    all.push_back(NoPixels());
 
     FILE* manifest = std::fopen((dir + "/cases.tsv").c_str(), "w");
     if (manifest == nullptr) {

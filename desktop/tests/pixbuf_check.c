@@ -24,10 +24,12 @@ static void check(int ok, const char *what, const char *file) {
     }
 }
 
-/* The library's verdict and, for a picture, its rows as tightly packed RGB. */
+/* The library's verdict and, for a picture, its rows as tightly packed RGB. A
+ * file the library accepts but that holds no pixel cannot be a pixbuf. */
 typedef struct {
     tesmora_status status;
     tesmora_info info;
+    int picture;
     char explain[256];
     guchar *rgb;
 } Expected;
@@ -36,7 +38,10 @@ static int expect(const guchar *data, gsize length, Expected *e) {
     memset(e, 0, sizeof *e);
     e->status = tesmora_read_info(data, length, &e->info);
     tesmora_explain(e->status, &e->info, e->explain, sizeof e->explain);
-    if (e->status != TESMORA_OK) return 1;
+    e->picture = e->status == TESMORA_OK && e->info.width > 0 && e->info.height > 0;
+    if (e->status == TESMORA_OK && !e->picture)
+        g_strlcat(e->explain, ": a picture without pixels", sizeof e->explain);
+    if (!e->picture) return 1;
     size_t size = 0;
     if (tesmora_decoded_size(&e->info, TESMORA_FORMAT_RGB8, 0, &size) != TESMORA_OK) return 0;
     e->rgb = g_try_malloc(size ? size : 1);
@@ -91,7 +96,7 @@ static GdkPixbuf *feed(GdkPixbufLoader *loader, const guchar *data, gsize length
 
 static void check_outcome(GdkPixbuf *pixbuf, GError *error, const Expected *e, const char *how, const char *file) {
     gchar *what;
-    if (e->status == TESMORA_OK) {
+    if (e->picture) {
         what = g_strdup_printf("%s: not the library's picture (%s)", how, error ? error->message : "no error");
         check(same_picture(pixbuf, e), what, file);
     } else {
@@ -145,7 +150,7 @@ static void check_file(const char *dir, const char *file, int status, int comple
         check_outcome(pixbuf, error, &e, how, file);
     }
 
-    if (e.status == TESMORA_OK && length >= 4 && memcmp(data, "SZDD", 4) == 0) {
+    if (e.picture && length >= 4 && memcmp(data, "SZDD", 4) == 0) {
         /* Streamed with no type: the loader is chosen by the bytes alone. */
         error = NULL;
         GdkPixbufLoader *loader = gdk_pixbuf_loader_new();
@@ -192,7 +197,7 @@ static GdkPixbuf *decoded_pixbuf(const char *grp, Expected *e) {
     guchar *data = NULL;
     gsize length = 0;
     if (!g_file_get_contents(grp, (gchar **)&data, &length, NULL)) return NULL;
-    const int ok = expect(data, length, e) && e->status == TESMORA_OK;
+    const int ok = expect(data, length, e) && e->picture;
     g_free(data);
     if (!ok) return NULL;
     return gdk_pixbuf_new_from_data(e->rgb, GDK_COLORSPACE_RGB, FALSE, 8, (int)e->info.width, (int)e->info.height,

@@ -30,14 +30,19 @@ void Check(bool ok, const QString& what, const QString& file) {
     std::printf("FAIL %s: %s\n", qPrintable(file), qPrintable(what));
 }
 
+// The plugin's own warnings are kept for the checks; everything else is shown.
 void KeepWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtWarningMsg && context.category != nullptr && std::strcmp(context.category, "tesmora.grp") == 0)
         lastWarning = message;
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+// The library's verdict; a file it accepts that holds no pixel cannot be a QImage.
 struct Expected {
     tesmora_status status;
     tesmora_info info;
+    bool picture;
     QString explain;
     QByteArray indices;
 };
@@ -48,8 +53,10 @@ Expected Expect(const QByteArray& data) {
     char text[256];
     tesmora_explain(e.status, &e.info, text, sizeof text);
     e.explain = QString::fromUtf8(text);
+    e.picture = e.status == TESMORA_OK && e.info.width > 0 && e.info.height > 0;
+    if (e.status == TESMORA_OK && !e.picture) e.explain += QStringLiteral(": a picture without pixels");
     size_t size = 0;
-    if (e.status == TESMORA_OK && tesmora_decoded_size(&e.info, TESMORA_FORMAT_INDEX8, 0, &size) == TESMORA_OK) {
+    if (e.picture && tesmora_decoded_size(&e.info, TESMORA_FORMAT_INDEX8, 0, &size) == TESMORA_OK) {
         e.indices.resize(static_cast<int>(size));
         tesmora_decode(data.constData(), static_cast<size_t>(data.size()), TESMORA_FORMAT_INDEX8, 0, 0,
                        e.indices.data(), size, nullptr);
@@ -73,11 +80,11 @@ bool SamePicture(const QImage& image, const Expected& e) {
 
 void CheckRead(QImageReader& reader, const Expected& e, const QString& how, const QString& file) {
     lastWarning.clear();
-    if (e.status == TESMORA_OK && e.info.width > 0)
+    if (e.picture)
         Check(reader.size() == QSize(static_cast<int>(e.info.width), static_cast<int>(e.info.height)),
               how + ": size before reading is not the picture's", file);
     const QImage image = reader.read();
-    if (e.status == TESMORA_OK) {
+    if (e.picture) {
         Check(SamePicture(image, e), how + ": not the library's picture (" + reader.errorString() + ")", file);
     } else {
         Check(image.isNull() && reader.error() != QImageReader::UnknownError && !reader.errorString().isEmpty(),
@@ -98,7 +105,7 @@ void CheckFile(const QString& dir, const QString& file, int status) {
 
     QImageReader named(path, "grp");
     CheckRead(named, e, "by name as grp", file);
-    if (e.status != TESMORA_OK && data.size() > 0)
+    if (!e.picture)
         Check(lastWarning == e.explain, "warned \"" + lastWarning + "\", wanted \"" + e.explain + "\"", file);
 
     QImageReader bySuffix(path);
