@@ -61,21 +61,16 @@ cleanup() {
   return 0
 }
 trap cleanup EXIT
+# Xvfb picks a free display itself and names it on fd 3: no clash with other X servers.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
 display=""
-for n in $(seq 91 120); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do
-    [[ -e /tmp/.X11-unix/X$n ]] && break
-    sleep 0.1
-  done
-  if [[ -e /tmp/.X11-unix/X$n ]]; then display=":$n"; break; fi
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
+for _ in $(seq 100); do
+  [[ -s "$work/display" ]] && { display=":$(head -n 1 "$work/display")"; break; }
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
 done
-[[ -n "$display" ]] || { echo "desktop: no X display could be started"; cat "$work/xvfb.log"; exit 1; }
+[[ -n "$display" ]] || { echo "desktop: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 
 mkdir -p "$work/home"
 # A home and settings of its own: nothing of the user's is read or written.

@@ -9,13 +9,16 @@ cd "$(dirname "$0")/../.."
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cmake --preset native >/dev/null
-cmake --build --preset native
+bash scripts/build-tree.sh native
 bash desktop/tests/check_loaders.sh build/native "$work/native"
 bash desktop/tests/check_desktop.sh build/native "$work/desktop" build/desktop/eog-screenshot.png
 bash desktop/tests/check_packages.sh build/native "$work/packages"
 
+# A tree of its own: the loaders, their checks and what they link, nothing else.
 sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
+mkdir -p build
+exec 8>build/.desktop-asan.lock
+flock 8
 cmake -S . -B build/desktop-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESMORA_WERROR=ON \
   -DTESMORA_DESKTOP=ON -DTESMORA_BENCH=OFF -DTESMORA_GIMP=OFF -DTESMORA_PYTHON=OFF \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
