@@ -13,3 +13,8 @@ tests="$build/desktop/tests"
 "$tests/pixbuf_check" cases "$work/fixtures"
 QT_PLUGIN_PATH="$QT5_PLUGINS" "$tests/qt5_reader_check" "$work/fixtures"
 QT_PLUGIN_PATH="$QT6_PLUGINS" "$tests/qt6_reader_check" "$work/fixtures"
+# What streaming costs: printed, never asserted (and not under a sanitizer).
+[[ -z "${DESKTOP_PRELOAD:-}" ]] || exit 0
+big=$(awk -F'\t' '$4 == "640x480" {print $1}' "$work/fixtures/cases.tsv")
+"$tests/pixbuf_check" bench "$work/fixtures/$big" | grep '^bench'
+"$tests/pixbuf_check" bench "$work/fixtures/sample.grp" | grep '^bench'

@@ -4,6 +4,8 @@
  *                                       by file info and through loaders fed in chunks
  *   pixbuf_check thumbnail GRP PNG MAX  PNG is GRP scaled to fit MAX x MAX
  *   pixbuf_check screen SHOT GRP        the screenshot SHOT shows GRP at 1:1
+ *   pixbuf_check bench GRP              prints what loading through gdk-pixbuf costs
+ *                                       against the library's decode alone
  * The loaders cache and the MIME database come from the environment
  * (GDK_PIXBUF_MODULE_FILE, XDG_DATA_DIRS). */
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -312,13 +314,59 @@ static int run_screen(const char *shot_path, const char *grp) {
     return 0;
 }
 
+/* Seconds per run of `what` (0 direct decode, else loader chunk size; -1 by file name). */
+static double time_runs(const char *grp, const guchar *data, gsize length, gssize how, int runs) {
+    const gint64 start = g_get_monotonic_time();
+    for (int i = 0; i < runs; ++i) {
+        GdkPixbuf *pixbuf = NULL;
+        if (how == 0) {
+            Expected e;
+            expect(data, length, &e);
+            g_free(e.rgb);
+            continue;
+        }
+        if (how < 0) {
+            pixbuf = gdk_pixbuf_new_from_file(grp, NULL);
+        } else {
+            GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("grp", NULL);
+            pixbuf = feed(loader, data, length, (gsize)how, NULL);
+            g_object_unref(loader);
+        }
+        if (pixbuf == NULL) return -1;
+        g_object_unref(pixbuf);
+    }
+    return (double)(g_get_monotonic_time() - start) / 1e6 / runs;
+}
+
+/* Ratios measured in one run; nothing is asserted about them. */
+static int run_bench(const char *grp) {
+    guchar *data = NULL;
+    gsize length = 0;
+    if (!g_file_get_contents(grp, (gchar **)&data, &length, NULL)) {
+        check(0, "cannot read the picture", grp);
+        return 0;
+    }
+    const int runs = 20;
+    const double direct = time_runs(grp, data, length, 0, runs);
+    const double by_name = time_runs(grp, data, length, -1, runs);
+    const double chunks_4096 = time_runs(grp, data, length, 4096, runs);
+    const double chunks_1 = time_runs(grp, data, length, 1, runs / 4);
+    check(by_name > 0 && chunks_4096 > 0 && chunks_1 > 0, "a load failed", grp);
+    printf("bench %s (%zu bytes): library decode %.2f ms; gdk_pixbuf_new_from_file x%.2f, "
+           "loader in 4096-byte chunks x%.2f, in 1-byte chunks x%.2f\n",
+           grp, (size_t)length, direct * 1e3, by_name / direct, chunks_4096 / direct, chunks_1 / direct);
+    g_free(data);
+    return 0;
+}
+
 int main(int argc, char **argv) {
     int usage = 1;
     if (argc == 3 && strcmp(argv[1], "cases") == 0) usage = run_cases(argv[2]);
     else if (argc == 5 && strcmp(argv[1], "thumbnail") == 0) usage = run_thumbnail(argv[2], argv[3], atoi(argv[4]));
     else if (argc == 4 && strcmp(argv[1], "screen") == 0) usage = run_screen(argv[2], argv[3]);
+    else if (argc == 3 && strcmp(argv[1], "bench") == 0) usage = run_bench(argv[2]);
     if (usage) {
-        fprintf(stderr, "usage: pixbuf_check cases DIR | thumbnail GRP PNG MAX | screen SHOT GRP\n");
+        fprintf(stderr, "usage: pixbuf_check cases DIR | thumbnail GRP PNG MAX | screen SHOT GRP | bench GRP\n");
         return 2;
     }
     printf("pixbuf: %d passed, %d failed\n", passed, failed);
