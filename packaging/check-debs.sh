@@ -37,14 +37,18 @@ components=$(grep -rhoE --include=cmake_install.cmake 'CMAKE_INSTALL_COMPONENT S
              sed -E 's/.*STREQUAL "(.*)"$/\1/' | sort -u)
 [[ -n "$components" ]] || say "found no install components in $tree"
 packages=$(for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Package; done | sort -u)
+strays=0
 for component in $components; do
   if [[ "$component" == Unspecified ]]; then
     say "the deb tree installs files without COMPONENT; they are in no package"
   elif ! grep -qx "$component" <<<"$packages"; then
     say "install component $component is in no package: declare it with tesmora_deb_package($component ...)"
+  else
+    continue
   fi
+  strays=1
 done
-ok "install components: $(tr '\n' ' ' <<<"$components")"
+[[ $strays -eq 1 ]] || ok "every install component is a package: $(tr '\n' ' ' <<<"$components")"
 
 # --- lintian ---------------------------------------------------------------
 # Root gets a notice about root privileges on stderr; the tags come on stdout.
