@@ -50,6 +50,9 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+# On a signal, bash waits for the dpkg it runs to finish before exiting (and removing).
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # Under the lock, packages of ours already installed are what an interrupted run left.
 for package in "${packages[@]}"; do
