@@ -9,17 +9,13 @@
 # Builds what they need first (run scripts/setup.sh once on a fresh machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs="${TESMORA_JOBS:-4}"
 dist=build/dist
 rm -rf "$dist"
 mkdir -p "$dist"
 
 presets=$(cmake --list-presets 2>/dev/null)
 has_preset() { grep -q "\"$1\"" <<<"$presets"; }
-build() {
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "$jobs"
-}
+build() { bash scripts/build-tree.sh "$1"; }
 
 # The 64-bit module and the page come from trees of their own; the 32-bit tree's ZIP
 # and the tool's package pick them up.
