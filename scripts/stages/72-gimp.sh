@@ -126,10 +126,8 @@ us() { sed -n "s|^time $fixtures/$1 ||p" "$results"; }
 awk -v grp="$(us big.grp)" -v png="$(us big.png)" -v tgrp="$(us tiny.grp)" -v tpng="$(us tiny.png)" 'BEGIN {
   printf "gimp: loading a 4096 x 4096 picture: GRP %.0f ms, PNG (GIMP'"'"'s own loader) %.0f ms, ratio %.2f\n",
          grp / 1000, png / 1000, grp / png
-  printf "gimp: an 8 x 8 picture, what any load costs: GRP %.0f ms, PNG %.0f ms\n", tgrp / 1000, tpng / 1000
-  if (png > tpng && grp > tgrp)
-    printf "gimp: beyond that cost: GRP %.0f ms, PNG %.0f ms, ratio %.2f\n",
-           (grp - tgrp) / 1000, (png - tpng) / 1000, (grp - tgrp) / (png - tpng)
+  printf "gimp: an 8 x 8 picture, what any load costs (the plug-in'"'"'s start): GRP %.0f ms, PNG %.0f ms\n",
+         tgrp / 1000, tpng / 1000
 }'
 
 read -r grp_ms png_ms < <("$check" decode-time "$fixtures/big.grp" "$fixtures/big.png")
