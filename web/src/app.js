@@ -4,7 +4,7 @@
 'use strict';
 
 const THUMB_SIZE = 128;
-const CARDS_A_FRAME = 200;
+const CARDS_A_FRAME = 100;
 const $ = (id) => document.getElementById(id);
 
 const state = {
@@ -13,12 +13,13 @@ const state = {
   viewer: null,      // { item, token } while the viewer is open
   zoom: { fit: true, scale: 1 },
   pendingCards: [],  // items whose card is not in the grid yet
+  toFill: new Set(), // items whose card shows less than they know
   statusQueued: false,
   lastView: null,    // { decodeMs, shownMs } of the last picture shown
 };
 
 const pool = new WorkerPool($('worker-source').textContent,
-  Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1)));
+  Math.max(2, Math.min(4, (navigator.hardwareConcurrency || 2) - 1)), 4);
 
 // ---- language -------------------------------------------------------------
 
@@ -37,7 +38,7 @@ function setLanguage(lang, remember) {
   for (const el of document.querySelectorAll('[data-i18n]')) el.textContent = t(el.dataset.i18n);
   for (const el of document.querySelectorAll('[data-i18n-title]')) el.title = t(el.dataset.i18nTitle);
   $('language').lang = lang === 'ja' ? 'en' : 'ja';
-  for (const item of state.items) if (item.card) renderCard(item);
+  for (const item of state.items) if (item.card) fillCard(item);
   if (state.viewer) renderViewerText();
   if (state.version) $('version').textContent = t('version', { version: state.version });
   showStatus();
@@ -101,7 +102,8 @@ function addFiles(list, { pack = false } = {}) {
 // ---- grid ---------------------------------------------------------------------
 
 function newItem(entry, extra = {}) {
-  const item = { file: entry.file, path: entry.path, name: entry.path.split('/').pop(), size: entry.file.size,
+  // No file.size here: for a file from a folder it costs a disk look-up on this thread.
+  const item = { file: entry.file, path: entry.path, name: entry.path.split('/').pop(), size: entry.size,
     result: null, card: null, removed: false, packed: null, refused: null, batch: null, ...extra };
   state.items.push(item);
   state.pendingCards.push(item);
@@ -125,7 +127,7 @@ function addPictures(list, extra = {}) {
 function settle(item, result) {
   if (item.removed) return;
   item.result = result;
-  if (item.card) renderCard(item);
+  if (item.card) queueFill(item);
   const batch = item.batch;
   if (batch) {
     batch.shown++;
@@ -137,6 +139,16 @@ function settle(item, result) {
   showStatus();
 }
 
+// Cards are filled once a frame, all that arrived since, in one go.
+function queueFill(item) {
+  state.toFill.add(item);
+  if (state.toFill.size > 1) return;
+  requestAnimationFrame(() => {
+    for (const i of state.toFill) if (!i.removed) fillCard(i);
+    state.toFill.clear();
+  });
+}
+
 function scheduleCards() {
   if (state.cardsQueued) return;
   state.cardsQueued = true;
@@ -145,20 +157,7 @@ function scheduleCards() {
     const grid = $('grid');
     const fragment = document.createDocumentFragment();
     for (const item of state.pendingCards.splice(0, CARDS_A_FRAME)) {
-      if (item.removed) continue;
-      item.card = document.createElement('article');
-      item.card.tabIndex = 0;
-      item.card.addEventListener('click', (e) => {
-        if (e.target.tagName !== 'BUTTON') openViewer(item);
-      });
-      item.card.addEventListener('keydown', (e) => {
-        if ((e.key === 'Enter' || e.key === ' ') && e.target === item.card) {
-          e.preventDefault();
-          openViewer(item);
-        }
-      });
-      renderCard(item);
-      fragment.appendChild(item.card);
+      if (!item.removed) fragment.appendChild(buildCard(item));
     }
     grid.appendChild(fragment);
     $('hint').hidden = state.items.length > 0;
@@ -182,54 +181,85 @@ function reasonOf(result) {
   return null;
 }
 
-function renderCard(item) {
-  const card = item.card;
+// A card's parts are made once; fillCard sets what they say, again whenever
+// the outcome arrives or the language changes.
+function buildCard(item) {
+  const card = document.createElement('article');
+  card.tabIndex = 0;
+  card.title = item.path;
+  item.card = card;
+  item.parts = { thumb: element('div', 'thumb'), name: element('div', 'name', item.path), meta: element('div', 'meta'),
+    state: element('div', 'state') };
+  card.append(item.parts.thumb, item.parts.name, item.parts.meta, item.parts.state);
+  if (item.packed) {
+    item.parts.save = element('button', 'save-grp');
+    item.parts.save.type = 'button';
+    item.parts.save.addEventListener('click', () => saveBlob(item.file, item.name));
+    card.append(item.parts.save);
+  }
+  card.addEventListener('click', (e) => {
+    if (e.target.tagName !== 'BUTTON') openViewer(item);
+  });
+  card.addEventListener('keydown', (e) => {
+    if ((e.key === 'Enter' || e.key === ' ') && e.target === card) {
+      e.preventDefault();
+      openViewer(item);
+    }
+  });
+  fillCard(item);
+  return card;
+}
+
+function fillCard(item) {
+  const { card, parts } = item;
   const r = item.result;
-  const reason = reasonOf(r);
+  const reason = item.refused
+    ? { title: t('pack-refused'), text: t(item.refused.code, { name: item.name, ...item.refused.params }) }
+    : reasonOf(r);
   const kind = item.refused ? 'refused' : !r ? 'pending' : reason ? 'declined' : r.complete ? 'picture' : 'cut';
   card.className = `card ${kind}`;
   card.dataset.status = r ? String(r.status) : '';
   card.dataset.kind = kind;
-  card.title = item.path;
-  const thumb = element('div', 'thumb');
-  if (item.refused) {
-    thumb.append(element('span', 'reason-title', t('pack-refused')),
-      element('span', 'reason-text', t(item.refused.code, { name: item.name, ...item.refused.params })));
-  } else if (reason) {
-    thumb.append(element('span', 'reason-title', reason.title), element('span', 'reason-text', reason.text));
-  } else if (r && r.thumb) {
-    if (!item.canvas) {
-      item.canvas = document.createElement('canvas');
-      item.canvas.width = r.thumb.width;
-      item.canvas.height = r.thumb.height;
-      item.canvas.getContext('2d').putImageData(new ImageData(r.thumb.rgba, r.thumb.width, r.thumb.height), 0, 0);
-      // Small pictures are drawn larger, pixel for pixel.
-      const scale = Math.max(1, Math.floor(THUMB_SIZE / Math.max(r.thumb.width, r.thumb.height)));
-      item.canvas.style.width = `${r.thumb.width * scale}px`;
-      item.canvas.style.height = `${r.thumb.height * scale}px`;
-      r.thumb = true;
+  if (reason) {
+    if (!parts.reasonTitle) {
+      parts.reasonTitle = element('span', 'reason-title');
+      parts.reasonText = element('span', 'reason-text');
+      parts.thumb.replaceChildren(parts.reasonTitle, parts.reasonText);
     }
-    thumb.append(item.canvas);
+    parts.reasonTitle.textContent = reason.title;
+    parts.reasonText.textContent = reason.text;
+  } else if (r && r.thumb && !parts.canvas) {
+    parts.canvas = drawThumbnail(r.thumb);
+    r.thumb = null;
+    parts.thumb.replaceChildren(parts.canvas);
   }
-  const meta = [formatBytes(item.size)];
-  if (r && !reason && r.status === 0) meta.push(`${r.width} × ${r.height}`);
-  let stateText = t('pending');
-  if (item.refused) stateText = '';
-  else if (reason) stateText = '';
-  else if (r) stateText = r.complete ? '' : t('cut');
-  const children = [thumb, element('div', 'name', item.path), element('div', 'meta', meta.join(' · '))];
-  const line = element('div', 'state', stateText);
-  if (r && !r.complete && !reason) line.title = `${t('cut-title')} ${r.text}`;
-  if (item.packed) line.textContent = t('packed-from', { name: item.packed.from, colours: item.packed.colours,
-    kind: t(`kind-${item.packed.kind}`) });
-  children.push(line);
+  const size = r && r.size !== undefined ? r.size : item.size;
+  const meta = size === undefined ? [] : [formatBytes(size)];
+  if (r && !reason) meta.push(`${r.width} × ${r.height}`);
+  parts.meta.textContent = meta.join(' · ');
+  let line = '';
   if (item.packed) {
-    const save = element('button', 'save-grp', t('save-grp'));
-    save.type = 'button';
-    save.addEventListener('click', () => saveBlob(item.file, item.name));
-    children.push(save);
+    line = t('packed-from', { name: item.packed.from, colours: item.packed.colours, kind: t(`kind-${item.packed.kind}`) });
+  } else if (!r && !item.refused) {
+    line = t('pending');
+  } else if (r && !reason && !r.complete) {
+    line = t('cut');
   }
-  card.replaceChildren(...children);
+  parts.state.textContent = line;
+  parts.state.title = r && !reason && !r.complete ? `${t('cut-title')} ${r.text}` : '';
+  if (parts.save) parts.save.textContent = t('save-grp');
+}
+
+function drawThumbnail(thumb) {
+  const canvas = document.createElement('canvas');
+  canvas.width = thumb.width;
+  canvas.height = thumb.height;
+  canvas.getContext('bitmaprenderer').transferFromImageBitmap(thumb);
+  // Small pictures are drawn larger, pixel for pixel.
+  const scale = Math.max(1, Math.floor(THUMB_SIZE / Math.max(thumb.width, thumb.height)));
+  canvas.style.width = `${thumb.width * scale}px`;
+  canvas.style.height = `${thumb.height * scale}px`;
+  return canvas;
 }
 
 function showStatus() {
@@ -312,7 +342,7 @@ async function showInViewer(item) {
     applyZoom();
   }
   if (result.palette) showPalette(result.palette);
-  state.lastView = { name: item.path, decodeMs: result.decodeMs, shownMs: performance.now() - asked };
+  state.lastView = { name: item.path, decodeMs: result.decodeMs, shownMs: performance.now() - asked, at: performance.now() };
   renderViewerText();
 }
 
@@ -417,9 +447,9 @@ async function saveViewedPng() {
 }
 
 async function saveZip() {
-  const entries = state.items.filter((i) => i.result && !reasonOf(i.result) && !i.refused)
-    .map((i) => ({ file: i.file, path: i.path }));
-  if (entries.length === 0) {
+  // The worker leaves out what the library declines.
+  const entries = state.items.filter((i) => !i.refused).map((i) => ({ file: i.file, path: i.path }));
+  if (!state.items.some((i) => i.result && !reasonOf(i.result) && !i.refused)) {
     $('status').textContent = t('zip-empty');
     return;
   }

@@ -16,7 +16,7 @@ const MESSAGES = {
     'language-title': 'Japanese',
     'drop-hint': 'Drop GRP files or whole folders here, or PNG pictures to pack them into GRP files.',
     'reading': 'Reading {done} of {total}…',
-    'done': '{total} files: {pictures} pictures, {declined} declined, in {seconds} s',
+    'done': 'Files: {total} · pictures: {pictures} · declined: {declined} · {seconds} s',
     'pending': 'reading…',
     'cut': 'cut',
     'cut-title': 'The stream ends early: pixels it does not reach are palette entry 0.',
@@ -39,7 +39,7 @@ const MESSAGES = {
     'decoded-in': 'decoded in {ms} ms',
     'position': '{index} of {total}',
     'zip-progress': 'Making the ZIP: {done} of {total}',
-    'zip-done': 'ZIP saved: {added} pictures, {skipped} files left out',
+    'zip-done': 'ZIP saved. PNG files in it: {added}; left out (not pictures): {skipped}',
     'zip-empty': 'There are no pictures to save yet.',
     'page-memory': 'too large to show here: this browser cannot hold {width} × {height} pixels',
     'page-error': 'the page failed on this file: {text}',
@@ -142,8 +142,16 @@ function t(key, params = {}) {
   return text.replace(/\{(\w+)\}/g, (m, name) => (name in params ? formatParam(params[name]) : m));
 }
 
+// Number formats are slow to make: one of each for each language.
+const numberFormats = new Map();
+function formatNumber(value, digits = 0) {
+  const key = `${language}/${digits}`;
+  if (!numberFormats.has(key)) numberFormats.set(key, new Intl.NumberFormat(language, { maximumFractionDigits: digits }));
+  return numberFormats.get(key).format(value);
+}
+
 function formatParam(value) {
-  return typeof value === 'number' ? value.toLocaleString(language) : String(value);
+  return typeof value === 'number' ? formatNumber(value, 2) : String(value);
 }
 
 // What the page calls a status: the library's words, or their translation.
@@ -152,7 +160,7 @@ function statusName(status, libraryText) {
 }
 
 function formatBytes(n) {
-  if (n < 1024) return `${n.toLocaleString(language)} B`;
+  if (n < 1024) return `${formatNumber(n)} B`;
   const units = ['KB', 'MB', 'GB'];
   let value = n / 1024;
   let unit = 0;
@@ -160,5 +168,5 @@ function formatBytes(n) {
     value /= 1024;
     unit++;
   }
-  return `${value.toLocaleString(language, { maximumFractionDigits: 1 })} ${units[unit]}`;
+  return `${formatNumber(value, 1)} ${units[unit]}`;
 }

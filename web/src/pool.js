@@ -1,9 +1,11 @@
-// A few copies of the worker, each given at most two jobs at a time from one
-// queue: the grid's thumbnails wait behind whatever the user just asked for.
+// A few copies of the worker, each given a few jobs at a time from one queue
+// (while one job waits for its file to be read, another decodes): the grid's
+// thumbnails wait behind whatever the user just asked for.
 'use strict';
 
 class WorkerPool {
-  constructor(source, size) {
+  constructor(source, size, depth) {
+    this.depth = depth;
     this.url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
     this.workers = [];
     this.queue = [];
@@ -40,7 +42,7 @@ class WorkerPool {
   pump() {
     while (this.queue.length) {
       const slot = this.workers.reduce((a, b) => (b.running < a.running ? b : a));
-      if (slot.running >= 2) return;
+      if (slot.running >= this.depth) return;
       const job = this.queue.shift();
       job.slot = slot;
       slot.running++;

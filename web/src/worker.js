@@ -18,26 +18,40 @@ async function readFileBytes(file) {
 }
 
 // The fields of a verdict the page shows on a card.
-function verdict(r) {
-  return { status: r.status, statusText: r.statusText, text: r.text, memory: r.memory, width: r.info.width,
+function verdict(r, bytes) {
+  return { size: bytes.length, status: r.status, statusText: r.statusText, text: r.text, memory: r.memory, width: r.info.width,
     height: r.info.height, depth: r.info.depth, complete: r.info.complete };
 }
 
 // A small picture of indices through the palette, each thumbnail pixel the
-// average of the picture pixels it covers.
+// average of the picture pixels it covers, as an ImageBitmap the page draws
+// without copying.
 function makeThumbnail(indices, width, height, palette, max) {
   const scale = Math.min(1, max / Math.max(width, height));
   const tw = Math.max(1, Math.round(width * scale));
   const th = Math.max(1, Math.round(height * scale));
   const rgba = new Uint8ClampedArray(tw * th * 4);
+  if (tw === width && th === height) {
+    for (let i = 0, o = 0; i < indices.length; i++, o += 4) {
+      const p = 3 * indices[i];
+      rgba[o] = palette[p];
+      rgba[o + 1] = palette[p + 1];
+      rgba[o + 2] = palette[p + 2];
+      rgba[o + 3] = 255;
+    }
+    return createImageBitmap(new ImageData(rgba, tw, th));
+  }
   const column = new Uint32Array(width);
   for (let x = 0; x < width; x++) column[x] = Math.min(tw - 1, Math.floor((x * tw) / width));
   const sums = new Float64Array(tw * 4);
   let row = 0;
   const flush = () => {
-    for (let i = 0; i < tw; i++) {
-      const n = sums[4 * i + 3] || 1;
-      rgba.set([sums[4 * i] / n, sums[4 * i + 1] / n, sums[4 * i + 2] / n, 255], 4 * (row * tw + i));
+    for (let i = 0, o = 4 * row * tw; i < 4 * tw; i += 4, o += 4) {
+      const n = sums[i + 3] || 1;
+      rgba[o] = sums[i] / n;
+      rgba[o + 1] = sums[i + 1] / n;
+      rgba[o + 2] = sums[i + 2] / n;
+      rgba[o + 3] = 255;
     }
     sums.fill(0);
   };
@@ -58,7 +72,7 @@ function makeThumbnail(indices, width, height, palette, max) {
     }
   }
   if (width > 0 && height > 0) flush();
-  return { width: tw, height: th, rgba };
+  return createImageBitmap(new ImageData(rgba, tw, th));
 }
 
 // Picture names inside the ZIP: .grp becomes .png, and a name given twice
@@ -73,16 +87,19 @@ function zipName(path, taken) {
 
 const ops = {
   async thumb({ file, max }) {
-    const r = api.decode(await readFileBytes(file), FORMAT_INDEX8);
-    const result = verdict(r);
+    const bytes = await readFileBytes(file);
+    const r = api.decode(bytes, FORMAT_INDEX8);
+    const result = verdict(r, bytes);
     if (!r.pixels) return [result, []];
-    result.thumb = makeThumbnail(r.pixels, r.info.width, r.info.height, r.info.palette, max);
-    return [result, [result.thumb.rgba.buffer]];
+    if (r.info.width === 0 || r.info.height === 0) return [result, []];
+    result.thumb = await makeThumbnail(r.pixels, r.info.width, r.info.height, r.info.palette, max);
+    return [result, [result.thumb]];
   },
 
   async view({ file }) {
-    const r = api.decode(await readFileBytes(file), FORMAT_RGBA8);
-    const result = verdict(r);
+    const bytes = await readFileBytes(file);
+    const r = api.decode(bytes, FORMAT_RGBA8);
+    const result = verdict(r, bytes);
     result.palette = r.info.palette;
     result.decodeMs = r.decodeMs;
     if (!r.pixels) return [result, [result.palette.buffer]];
@@ -91,8 +108,9 @@ const ops = {
   },
 
   async png({ file }) {
-    const r = api.decode(await readFileBytes(file), FORMAT_INDEX8);
-    const result = verdict(r);
+    const bytes = await readFileBytes(file);
+    const r = api.decode(bytes, FORMAT_INDEX8);
+    const result = verdict(r, bytes);
     if (!r.pixels) return [result, []];
     result.png = encodePalettePng(r.info.width, r.info.height, r.pixels, r.info.palette);
     return [result, [result.png.buffer]];
@@ -111,6 +129,10 @@ const ops = {
       if (r.pixels) {
         // PNG data is compressed already: stored as it is.
         const entry = new fflate.ZipPassThrough(zipName(entries[i].path, taken));
+        // Made "on Unix" with mode 644: Info-ZIP's unzip reads the UTF-8 names of
+        // archives made on FAT as code page 437, whatever their UTF-8 flag says.
+        entry.os = 3;
+        entry.attrs = (0o100644 << 16) >>> 0;
         zip.add(entry);
         entry.push(encodePalettePng(r.info.width, r.info.height, r.pixels, r.info.palette), true);
         added++;
