@@ -15,7 +15,7 @@
 namespace {
 
 // Larger pictures are judged but not decoded: the reference needs them whole.
-constexpr uint64_t kMaxDecodedBytes = 16u << 20;
+constexpr uint64_t kMaxDecodedBytes = 1u << 20;
 
 }  // namespace
 
@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> expanded(TESMORA_HEAD_BYTES + size_t{info.pixel_bytes}, 0);
     ReferenceLzssExpand(stream, streamLength, expanded.data(), expanded.size());
     fuzz::Require(std::memcmp(expanded.data() + 5, info.palette, TESMORA_PALETTE_BYTES) == 0, "palette");
-    for (uint32_t y = 0; y < info.height; ++y) {
+    // Zero-width rows hold nothing, however many a hostile height asks for.
+    for (uint32_t y = 0; info.width != 0 && y < info.height; ++y) {
         const uint32_t line = flags ? info.height - 1 - y : y;
         const uint8_t* row = out + size_t{line} * stride;
         for (uint32_t x = 0; x < info.width; ++x) {

@@ -6,8 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${FUZZ_SECONDS:-60}"
-cmake --preset fuzz
-cmake --build --preset fuzz --target tesmora_fuzz
+bash scripts/build-tree.sh fuzz tesmora_fuzz
 bin=build/fuzz/fuzz
 work=build/fuzz/ci
 rm -rf "$work"
