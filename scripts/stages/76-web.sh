@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# The offline page tesmora.html: the library built as WebAssembly (wasm
-# preset), the page copied to build/web/ as users get it, then its tests in
-# Node: the PNG reader with its fuzz run, and the page itself in headless
-# Debian Chromium by file://, against the native library in the same run.
-# Screenshots land in build/web/.
+# The offline page tesmora.html: the library built as WebAssembly with the
+# wasm preset, the page copied to build/web/ (the file users double-click),
+# then its tests in Node: the PNG reader with its fuzz run, and the page in
+# headless Debian Chromium by file://, against the native library in the same
+# run. Screenshots land in build/web/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 exec </dev/null
 
-cmake --preset wasm
-cmake --build --preset wasm
+# A tree of its own: the downloads take build/wasm/web/tesmora.html, which
+# scripts/package.sh makes when it packs the page.
+cmake --preset wasm -B build/web-wasm >/dev/null
+cmake --build build/web-wasm
+rm -rf build/web
 mkdir -p build/web
-cp build/wasm/web/tesmora.html build/web/tesmora.html
+cp build/web-wasm/web/tesmora.html build/web/tesmora.html
 
 # What the browser test compares with: the native library, tool and fixture maker.
-cmake --preset native
-cmake --build --preset native --target tesmora_cli tesmora_web_fixtures tesmora_web_reference
+bash scripts/build-tree.sh native tesmora_cli tesmora_web_fixtures tesmora_web_reference
 
 # npm packages as package-lock.json pins them; no browser is downloaded.
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1

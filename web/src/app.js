@@ -252,13 +252,15 @@ function fillCard(item) {
 
 function drawThumbnail(thumb) {
   const canvas = document.createElement('canvas');
-  canvas.width = thumb.width;
-  canvas.height = thumb.height;
-  canvas.getContext('bitmaprenderer').transferFromImageBitmap(thumb);
+  const { width, height } = thumb;
+  canvas.width = width;
+  canvas.height = height;
   // Small pictures are drawn larger, pixel for pixel.
-  const scale = Math.max(1, Math.floor(THUMB_SIZE / Math.max(thumb.width, thumb.height)));
-  canvas.style.width = `${thumb.width * scale}px`;
-  canvas.style.height = `${thumb.height * scale}px`;
+  const scale = Math.max(1, Math.floor(THUMB_SIZE / Math.max(width, height)));
+  canvas.style.width = `${width * scale}px`;
+  canvas.style.height = `${height * scale}px`;
+  // The bitmap is handed over: its size reads 0 from here on.
+  canvas.getContext('bitmaprenderer').transferFromImageBitmap(thumb);
   return canvas;
 }
 

@@ -5,7 +5,8 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 const BIN = process.env.TESMORA_BIN;
-export const SAMPLE = join(process.env.TESMORA_SOURCE || '.', 'examples', 'sample.grp');
+// The bundled sample; tests work on a copy, since the reference writes beside what it reads.
+export const SOURCE_SAMPLE = join(process.env.TESMORA_SOURCE || '.', 'examples', 'sample.grp');
 
 export function run(program, args, options = {}) {
   return execFileSync(join(BIN, program), args, { encoding: 'utf8', maxBuffer: 1 << 26, ...options });

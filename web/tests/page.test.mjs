@@ -10,12 +10,13 @@ import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { canvasRgbDigest, cards, download, handIn, launch, waitForBatch } from './browser.mjs';
-import { reference, run, SAMPLE, sha256, tool } from './native.mjs';
+import { reference, run, sha256, SOURCE_SAMPLE, tool } from './native.mjs';
 import { writePng } from './png_writer.mjs';
 
 const OUT = process.env.TESMORA_WEB_OUT;
 const work = mkdtempSync(join(tmpdir(), 'tesmora-web-'));
 const fixtures = join(work, 'fixtures');
+const SAMPLE = join(work, 'sample.grp');
 let manifest;
 let casePaths;
 let verdicts;
@@ -47,6 +48,7 @@ before(async () => {
   mkdirSync(join(fixtures, 'cases'), { recursive: true });
   mkdirSync(join(fixtures, 'folder'), { recursive: true });
   run('tesmora_web_fixtures', [fixtures]);
+  copyFileSync(SOURCE_SAMPLE, SAMPLE);
   manifest = JSON.parse(readFileSync(join(fixtures, 'cases.json'), 'utf8'));
   casePaths = manifest.map((c) => join(fixtures, 'cases', c.file));
   verdicts = reference([...casePaths, SAMPLE]);
@@ -88,8 +90,11 @@ describe('tesmora.html', () => {
       }
       // Small pictures are their own thumbnails: those pixels are the decode's too.
       if (v.status === 0 && Math.max(v.width, v.height) <= 128) {
-        const digest = await canvasRgbDigest(page, `.card:nth-child(${i + 1}) canvas`);
-        assert.equal(digest, sha256(`${casePaths[i]}.rgb`), `${what}: thumbnail pixels`);
+        const thumb = `.card:nth-child(${i + 1}) canvas`;
+        assert.equal(await canvasRgbDigest(page, thumb), sha256(`${casePaths[i]}.rgb`), `${what}: thumbnail pixels`);
+        const scale = Math.floor(128 / Math.max(v.width, v.height));
+        assert.deepEqual(await page.$eval(thumb, (c) => [c.clientWidth, c.clientHeight]),
+          [v.width * scale, v.height * scale], `${what}: a small thumbnail is drawn ${scale} times as large`);
       }
     }
 
@@ -347,9 +352,9 @@ describe('tesmora.html', () => {
     const page = await browser.open();
     const folder = join(fixtures, 'folder');
     await page.evaluate(() => {
-      window.longest = 0;
+      window.longTasks = [];
       new PerformanceObserver((list) => {
-        for (const e of list.getEntries()) window.longest = Math.max(window.longest, e.duration);
+        for (const e of list.getEntries()) window.longTasks.push([e.startTime, e.duration]);
       }).observe({ type: 'longtask', buffered: false });
       // Each click on a card: whether the folder was still loading, and how long it waited for this thread.
       window.answered = [];
@@ -375,7 +380,9 @@ describe('tesmora.html', () => {
     }
     const wall = Date.now() - started;
     const batch = await waitForBatch(page, 0);
-    const longest = await page.evaluate(() => window.longest);
+    // The task that hands the folder in is the browser's own (it makes a File of each entry).
+    const longest = await page.evaluate((start) => Math.max(0, ...window.longTasks
+      .filter(([at]) => at > start).map(([, duration]) => duration)), batch.start);
     assert.equal(batch.total, 1000);
     assert.equal(batch.pictures, 1000);
     const shown = await cards(page);
@@ -388,7 +395,8 @@ describe('tesmora.html', () => {
       `all ${(batch.doneAt - batch.start).toFixed(0)} ms of page time (${wall} ms wall); ` +
       `opened in the viewer ${during.length} times while loading: click waited at most ` +
       `${Math.max(...during.map((o) => o.delay)).toFixed(0)} ms, picture shown at most ` +
-      `${Math.max(...during.map((o) => o.shown)).toFixed(0)} ms after the click; longest main-thread task ${longest.toFixed(0)} ms`);
+      `${Math.max(...during.map((o) => o.shown)).toFixed(0)} ms after the click; longest main-thread task after ` +
+      `the folder was handed in ${longest.toFixed(0)} ms`);
     if (OUT) await page.screenshot({ path: join(OUT, 'grid-1000.png') });
     await page.close();
   });
