@@ -41,8 +41,11 @@ class TesmoraApi {
       let memory = false;
       let decodeMs = 0;
       if (status === TESMORA_OK && format) {
-        status = m._tesmora_decoded_size(info, format, 0, word);
-        if (status === TESMORA_OK) {
+        // A picture this build cannot hold (its size beyond 32 bits, or more
+        // memory than the page may have) is the page's limit, not the file's fault.
+        if (m._tesmora_decoded_size(info, format, 0, word) !== TESMORA_OK) {
+          memory = true;
+        } else {
           const size = this.u32(word);
           out = m._malloc(Math.max(size, 1)) >>> 0;
           if (out === 0) {

@@ -4,6 +4,9 @@
 // and long jobs send { id, progress: [done, total] } on the way.
 'use strict';
 
+// A module's memory only grows: after a large picture, a fresh module gives it back.
+const MEMORY_KEPT = 256 << 20;
+
 let api = null;
 let ready = null;
 function start() {
@@ -169,6 +172,7 @@ self.onmessage = async (event) => {
     const progress = (done, total) => self.postMessage({ id, progress: [done, total] });
     const [result, transfer] = await ops[op](args, progress);
     self.postMessage({ id, result }, transfer);
+    if (api.m.HEAPU8.buffer.byteLength > MEMORY_KEPT) start();
   } catch (e) {
     // A trap leaves the module's memory in an unknown state: start afresh.
     if (e instanceof WebAssembly.RuntimeError) start();

@@ -12,10 +12,12 @@ export function run(program, args, options = {}) {
   return execFileSync(join(BIN, program), args, { encoding: 'utf8', maxBuffer: 1 << 26, ...options });
 }
 
-// The library's verdict on each file, by path; a picture's RGB lands in PATH.rgb.
-export function reference(paths, timeRuns = 0) {
+// The library's verdict on each file, by path; a picture's RGB lands in PATH.rgb
+// unless verdictOnly.
+export function reference(paths, { timeRuns = 0, verdictOnly = false } = {}) {
   const out = new Map();
   const args = timeRuns ? ['--time', String(timeRuns)] : [];
+  if (verdictOnly) args.push('--verdict-only');
   // A few hundred names at a time keep the command line short.
   for (let i = 0; i < paths.length; i += 200) {
     const lines = run('tesmora_web_reference', [...args, ...paths.slice(i, i + 200)]).trim().split('\n');

@@ -306,8 +306,28 @@ describe('tesmora.html', () => {
     writeFileSync(join(dir, 'zeros.grp'), Buffer.alloc(1 << 20));
     paths.push(join(dir, 'noise.grp'), join(dir, 'zeros.grp'));
     const want = reference(paths);
-    await handIn(page, '#open-files', paths);
+    // A whole head of 50000 x 50000 and no pixels: the library reads it as a cut
+    // picture, but its 2.5 GB of indices do not fit in the page's memory.
+    const head = Buffer.alloc(781);
+    head.write('GRP', 0, 'latin1');
+    head[3] = 8;
+    head.writeUInt32LE(50000, 773);
+    head.writeUInt32LE(50000, 777);
+    const huge = join(dir, 'huge.grp');
+    const literals = [];
+    for (let i = 0; i < head.length; i += 8) literals.push(Buffer.from([0xff]), head.subarray(i, i + 8));
+    const container = Buffer.from([0x53, 0x5a, 0x44, 0x44, 0x88, 0xf0, 0x27, 0x33, 0x41, 0, 0, 0, 0, 0]);
+    container.writeUInt32LE(781 + 50000 * 50000, 10);
+    writeFileSync(huge, Buffer.concat([container, ...literals]));
+    const hugeVerdict = reference([huge], { verdictOnly: true }).get(huge);
+    assert.equal(hugeVerdict.status, 0);
+    assert.equal(hugeVerdict.complete, false);
+    await handIn(page, '#open-files', [...paths, huge]);
     const shown = await cards(page);
+    const hugeCard = shown.pop();
+    assert.equal(hugeCard.kind, 'declined');
+    assert.equal(hugeCard.status, 0, 'the library\'s verdict stands');
+    assert.equal(hugeCard.reasonTitle, 'too large to show here: this browser cannot hold 50,000 × 50,000 pixels');
     const tally = {};
     shown.forEach((card, i) => {
       const v = want.get(paths[i]);
@@ -405,7 +425,7 @@ describe('tesmora.html', () => {
     const page = await browser.open();
     const large = join(fixtures, 'large.grp');
     const small = casePaths[0];
-    const native = reference([large], 12).get(large);
+    const native = reference([large], { timeRuns: 12 }).get(large);
     await handIn(page, '#open-files', [large, small]);
     await page.click('.card:nth-child(1)');
     const times = [];
@@ -447,6 +467,41 @@ describe('tesmora.html', () => {
     assert.equal(byName.get('sample.grp').kind, 'picture');
     assert.equal(byName.get('text.grp').kind, 'declined');
     assert.match(byName.get('drawing.grp').state, /packed from drawing.png/);
+    await page.close();
+  });
+
+  test('a dropped folder: its GRP files, subfolders too, read in batches as Chromium gives them', async () => {
+    const page = await browser.open();
+    // A script cannot make a DataTransfer that holds a folder; the folder's
+    // entries are made here as the file system API gives them (at most 100 a call).
+    await page.evaluate(async (base64) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const file = (path) => ({ isFile: true, isDirectory: false, fullPath: `/${path}`,
+        file: (ok) => ok(new File([bytes], path.split('/').pop())) });
+      const folder = (path, children) => ({ isFile: false, isDirectory: true, fullPath: `/${path}`,
+        createReader() {
+          let at = 0;
+          return { readEntries(ok) {
+            const batch = children.slice(at, at + 100);
+            at += batch.length;
+            setTimeout(() => ok(batch), 1);
+          } };
+        } });
+      const children = Array.from({ length: 150 }, (_, i) => file(`pics/${String(i).padStart(3, '0')}.grp`));
+      children.push(file('pics/notes.txt'), folder('pics/more', [file('pics/more/deep.GRP')]));
+      const root = folder('pics', children);
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([], 'pics'));
+      DataTransferItem.prototype.webkitGetAsEntry = () => root;
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, readFileSync(SAMPLE).toString('base64'));
+    const batch = await waitForBatch(page, 0);
+    assert.equal(batch.total, 151, 'every .grp file, in any case, and nothing else');
+    const names = (await cards(page)).map((c) => c.name);
+    assert.equal(names[0], 'pics/000.grp');
+    assert.equal(names[149], 'pics/149.grp');
+    assert.equal(names[150], 'pics/more/deep.GRP');
+    assert.equal(batch.pictures, 151);
     await page.close();
   });
 

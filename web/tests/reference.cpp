@@ -1,7 +1,8 @@
 // The library's native answer for each file, as the page must show it: one
 // JSON line per file with the verdict and the sentence tesmora_explain gives,
-// and for a picture its RGB pixels into FILE.rgb (top row first). With
-// --time N, also the best of N decodes into RGBA8, as the page decodes.
+// and for a picture its RGB pixels into FILE.rgb (top row first), unless
+// --verdict-only. With --time N, also the best of N decodes into RGBA8, as
+// the page decodes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -53,13 +54,19 @@ double TimeDecode(const std::vector<uint8_t>& file, const tesmora_info& info, in
 
 int main(int argc, char** argv) {
     int runs = 0;
+    bool pixels = true;
     int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--time") == 0) {
-        runs = std::atoi(argv[2]);
-        first = 3;
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        if (std::strcmp(argv[first], "--time") == 0 && first + 1 < argc) {
+            runs = std::atoi(argv[++first]);
+        } else if (std::strcmp(argv[first], "--verdict-only") == 0) {
+            pixels = false;
+        } else {
+            break;
+        }
     }
-    if (first >= argc) {
-        std::fprintf(stderr, "usage: tesmora_web_reference [--time N] FILE...\n");
+    if (first >= argc || argv[first][0] == '-') {
+        std::fprintf(stderr, "usage: tesmora_web_reference [--time N] [--verdict-only] FILE...\n");
         return 2;
     }
     for (int a = first; a < argc; ++a) {
@@ -75,6 +82,10 @@ int main(int argc, char** argv) {
         std::string line = "{\"file\": " + JsonString(argv[a]) + ", \"status\": " + std::to_string(status) +
                            ", \"text\": " + JsonString(text);
         if (status == TESMORA_OK) {
+            line += ", \"width\": " + std::to_string(info.width) + ", \"height\": " + std::to_string(info.height) +
+                    ", \"complete\": " + (info.complete ? "true" : "false");
+        }
+        if (status == TESMORA_OK && pixels) {
             size_t size = 0;
             std::vector<uint8_t> rgb;
             if (tesmora_decoded_size(&info, TESMORA_FORMAT_RGB8, 0, &size) == TESMORA_OK) rgb.resize(size);
@@ -89,8 +100,6 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "tesmora_web_reference: cannot write %s\n", out.c_str());
                 return 1;
             }
-            line += ", \"width\": " + std::to_string(info.width) + ", \"height\": " + std::to_string(info.height) +
-                    ", \"complete\": " + (info.complete ? "true" : "false");
             if (runs > 0) line += ", \"decode_ms\": " + std::to_string(TimeDecode(file, info, runs));
         }
         std::printf("%s}\n", line.c_str());
