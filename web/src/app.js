@@ -10,12 +10,16 @@ const $ = (id) => document.getElementById(id);
 const state = {
   items: [],         // every card, in the order the files came
   batches: [],       // { start, total, shown, firstAt, doneAt } for each set of files handed in
-  viewer: null,      // { item, token } while the viewer is open
+  viewer: null,      // { item, token, result } while the viewer is open
   zoom: { fit: true, scale: 1 },
   pendingCards: [],  // items whose card is not in the grid yet
   toFill: new Set(), // items whose card shows less than they know
   statusQueued: false,
-  lastView: null,    // { decodeMs, shownMs } of the last picture shown
+  cardsQueued: false,
+  fillQueued: false,
+  zipping: false,
+  version: null,     // the library's, once a worker has told it
+  lastView: null,    // { name, decodeMs, shownMs, at } of the last file shown in the viewer
 };
 
 const pool = new WorkerPool($('worker-source').textContent,
@@ -128,22 +132,28 @@ function settle(item, result) {
   if (item.removed) return;
   item.result = result;
   if (item.card) queueFill(item);
+}
+
+// A card counts as shown once its outcome is in the grid.
+function countShown(item) {
   const batch = item.batch;
-  if (batch) {
-    batch.shown++;
-    if (result.status === 0 && !result.memory) batch.pictures++;
-    else batch.declined++;
-    if (batch.firstAt === null) batch.firstAt = performance.now();
-    if (batch.shown === batch.total) batch.doneAt = performance.now();
-  }
+  if (!batch || item.counted) return;
+  item.counted = true;
+  batch.shown++;
+  if (item.result.status === 0 && !item.result.memory) batch.pictures++;
+  else batch.declined++;
+  if (batch.firstAt === null) batch.firstAt = performance.now();
+  if (batch.shown === batch.total) batch.doneAt = performance.now();
   showStatus();
 }
 
 // Cards are filled once a frame, all that arrived since, in one go.
 function queueFill(item) {
   state.toFill.add(item);
-  if (state.toFill.size > 1) return;
+  if (state.fillQueued) return;
+  state.fillQueued = true;
   requestAnimationFrame(() => {
+    state.fillQueued = false;
     for (const i of state.toFill) if (!i.removed) fillCard(i);
     state.toFill.clear();
   });
@@ -248,6 +258,7 @@ function fillCard(item) {
   parts.state.textContent = line;
   parts.state.title = r && !reason && !r.complete ? `${t('cut-title')} ${r.text}` : '';
   if (parts.save) parts.save.textContent = t('save-grp');
+  if (r) countShown(item);
 }
 
 function drawThumbnail(thumb) {
@@ -328,22 +339,28 @@ async function showInViewer(item) {
   }
   if (!state.viewer || state.viewer.token !== token) return;
   state.viewer.result = result;
+  if (!reasonOf(result) && result.rgba && result.width > 0 && result.height > 0) {
+    try {
+      canvas.width = result.width;
+      canvas.height = result.height;
+      canvas.getContext('2d').putImageData(
+        new ImageData(new Uint8ClampedArray(result.rgba.buffer), result.width, result.height), 0, 0);
+      canvas.hidden = false;
+      applyZoom();
+    } catch (e) {
+      // Beyond what a canvas of this browser may hold.
+      result.memory = true;
+    }
+    result.rgba = null;
+  }
   const reason = reasonOf(result);
-  if (reason || !result.rgba || result.width === 0 || result.height === 0) {
+  if (canvas.hidden) {
     const box = $('viewer-reason');
     box.replaceChildren(element('p', 'reason-title', reason ? reason.title : ''),
       element('p', 'reason-text', reason ? reason.text : result.text));
     box.hidden = false;
-  } else {
-    canvas.width = result.width;
-    canvas.height = result.height;
-    canvas.getContext('2d').putImageData(
-      new ImageData(new Uint8ClampedArray(result.rgba.buffer), result.width, result.height), 0, 0);
-    result.rgba = null;
-    canvas.hidden = false;
-    applyZoom();
   }
-  if (result.palette) showPalette(result.palette);
+  if (result.palette && !reason) showPalette(result.palette);
   state.lastView = { name: item.path, decodeMs: result.decodeMs, shownMs: performance.now() - asked, at: performance.now() };
   renderViewerText();
 }
@@ -407,7 +424,6 @@ function showPalette(palette) {
       swatches.appendChild(swatch);
     }
   }
-  state.palette = palette;
   for (let i = 0; i < 256; i++) {
     const hex = `#${[...palette.subarray(3 * i, 3 * i + 3)].map((v) => v.toString(16).padStart(2, '0')).join('')}`;
     const swatch = swatches.children[i];
@@ -444,8 +460,12 @@ function pngName(name) {
 async function saveViewedPng() {
   if (!state.viewer) return;
   const { item } = state.viewer;
-  const result = await pool.call('png', { file: item.file }, { urgent: true });
-  if (result.png) saveBlob(new Blob([result.png], { type: 'image/png' }), pngName(item.name));
+  try {
+    const result = await pool.call('png', { file: item.file }, { urgent: true });
+    if (result.png) saveBlob(new Blob([result.png], { type: 'image/png' }), pngName(item.name));
+  } catch (e) {
+    $('viewer-text').textContent = t('page-error', { text: e.message });
+  }
 }
 
 async function saveZip() {

@@ -65,7 +65,8 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-describe('tesmora.html', () => {
+// Ten minutes for the lot: a browser that hangs fails the stage instead of stalling it.
+describe('tesmora.html', { timeout: 600000 }, () => {
   test('every fixture through the file input: the library\'s verdict, sentence and pixels', async () => {
     const page = await browser.open();
     const batch = await handIn(page, '#open-files', casePaths);
@@ -110,6 +111,8 @@ describe('tesmora.html', () => {
       } else {
         assert.equal(await page.textContent('#viewer-reason .reason-text'), v.text, name);
       }
+      assert.equal(await page.$eval('#swatches', (el) => getComputedStyle(el).visibility),
+        v.status === 0 ? 'visible' : 'hidden', `${name}: a palette only for a picture`);
       if (i + 1 < manifest.length) await page.keyboard.press('ArrowRight');
     }
     await page.keyboard.press('ArrowLeft');
