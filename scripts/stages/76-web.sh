@@ -8,13 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 exec </dev/null
 
-# A tree of its own: the downloads take build/wasm/web/tesmora.html, which
-# scripts/package.sh makes when it packs the page.
-cmake --preset wasm -B build/web-wasm >/dev/null
-cmake --build build/web-wasm
+# The very file the downloads take.
+bash scripts/build-tree.sh wasm
 rm -rf build/web
 mkdir -p build/web
-cp build/web-wasm/web/tesmora.html build/web/tesmora.html
+cp build/wasm/web/tesmora.html build/web/tesmora.html
 
 # What the browser test compares with: the native library, tool and fixture maker.
 bash scripts/build-tree.sh native tesmora_cli tesmora_web_fixtures tesmora_web_reference
