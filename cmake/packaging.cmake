@@ -120,6 +120,7 @@ function(tesmora_install_tool)
   # dpkg-shlibdeps names the libraries the tool links (libpng, libimagequant, libtesmora1) as dependencies.
   tesmora_deb_package(tesmora SHLIBDEPS SECTION graphics
     COPYRIGHT "${TESMORA_DEB_DIR}/tesmora/copyright"
+    LINTIAN_OVERRIDES "${TESMORA_DEB_DIR}/tesmora/lintian-overrides"
     SUMMARY "inspect, convert and pack GRP images"
     DESCRIPTION "tesmora reads GRP images (SZDD-compressed 8-bit palettised pictures):
 it lists their sizes, converts whole folders of them to PNG or BMP in
