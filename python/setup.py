@@ -91,4 +91,10 @@ extension = Pybind11Extension(
     cxx_std=17,
 )
 
-setup(version=".".join(version), ext_modules=[extension], cmdclass={"build_ext": BuildExt})
+setup(
+    version=".".join(version),
+    packages=["tesmora"],
+    package_data={"tesmora": ["py.typed", "*.pyi"]},
+    ext_modules=[extension],
+    cmdclass={"build_ext": BuildExt},
+)

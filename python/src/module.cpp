@@ -59,7 +59,7 @@ void BindInfo(py::module_& m) {
 
 void BindPicture(py::module_& m) {
     py::class_<Picture> picture(m, "Picture", py::buffer_protocol(),
-        "A decoded GRP picture: its pixels, top row first, in memory the picture owns.\n\n"
+        "A decoded GRP picture: its pixels, top row first, held in a bytes object.\n\n"
         "The picture itself is a read-only buffer: numpy.asarray(picture) is a\n"
         "(height, width) uint8 array of palette indices in mode \"P\", and\n"
         "(height, width, 3) or (height, width, 4) in modes \"RGB\" and \"RGBA\",\n"
@@ -100,12 +100,13 @@ PYBIND11_MODULE(_tesmora, m) {
 
     m.def("probe", &tesmora_python::Probe, py::arg("data"),
           "probe(data)\n--\n\n"
-          "True when the first bytes of data look like a GRP file: an SZDD signature\n"
+          "Whether the first bytes of data look like a GRP file: an SZDD signature\n"
           "among the first 2048 bytes and the letters GRP at the start of its stream.\n"
           "Reads at most PROBE_BYTES bytes; data is any bytes-like object.");
     m.def("info", &tesmora_python::ReadInfo, py::arg("data_or_path"),
           "info(data_or_path)\n--\n\n"
-          "Judges a whole GRP file as decode() would, without producing pixels.\n"
+          "The facts of a whole GRP file, as an Info: judged as decode() judges it,\n"
+          "without producing pixels.\n"
           "data_or_path is bytes, bytearray, memoryview (or another contiguous\n"
           "buffer) holding the file, or a str or os.PathLike naming it.\n"
           "Raises DecodeError with the reason when the file is not a picture,\n"

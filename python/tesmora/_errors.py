@@ -9,6 +9,8 @@ class DecodeError(ValueError):
     Susie plug-in and the tesmora tool give).
     """
 
+    __module__ = "tesmora"
+
     def __init__(self, status, message):
         super().__init__(status, message)
         self.status = status
