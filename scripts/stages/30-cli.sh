@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
 # The tesmora tool: its native tests, the README's main command on the bundled
 # sample, and tesmora.exe under Wine on the same sample.
+# lane: wine
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # Nothing here reads a terminal; CI may have no standard input at all.
 exec </dev/null
 # The tool's own tests run with the native suite (stage 10).
-cmake --preset native
-cmake --build --preset native
+bash scripts/build-tree.sh native
 bash scripts/run-sample.sh
 # The compressor benchmark once, as a smoke test (not timed).
 build/native/bench/compress/tesmora_bench_compress --benchmark_filter='LzssCompress/.*/640x480' \
   --benchmark_min_time=0.01
 
-cmake --preset win32
-cmake --build --preset win32 --target tesmora_cli
+bash scripts/build-tree.sh win32 tesmora_cli
 exe="$PWD/build/win32/bin/tesmora.exe"
 # A user copies one file: only system DLLs may be imported.
 imports=$(i686-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)
