@@ -12,8 +12,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # The C library's own results for the tests, and the module of the .deb.
-cmake --preset native >/dev/null
-cmake --build --preset native --target tesmora_python tesmora_py_reference
+bash scripts/build-tree.sh native tesmora_python tesmora_py_reference
 export TESMORA_REFERENCE="$PWD/build/native/python/tesmora_py_reference"
 export TESMORA_REQUIRE_REFERENCE=1
 
