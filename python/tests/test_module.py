@@ -3,9 +3,13 @@ kind of input, and every exception the module raises."""
 
 import ast
 import os
+import pickle
+import re
 import pathlib
 import pydoc
 import random
+import subprocess
+import sys
 
 import numpy
 import pytest
@@ -157,8 +161,6 @@ def test_wrong_values_raise_value_error(sample_bytes):
 
 
 def test_decode_error_is_a_value_error_that_pickles():
-    import pickle
-
     error = tesmora.DecodeError(tesmora.Status.DEPTH, "unsupported depth: 4 bits per pixel")
     assert isinstance(error, ValueError)
     again = pickle.loads(pickle.dumps(error))
@@ -195,7 +197,15 @@ def test_stubs_docstrings_and_names_agree():
 
 
 def test_version_comes_from_the_project_line():
-    import re
-
     line = re.search(r"^project\(tesmora VERSION ([0-9.]+)", (ROOT / "CMakeLists.txt").read_text(), re.M)
     assert tesmora.__version__ == line.group(1)
+
+
+def test_nothing_needs_numpy():
+    program = ("import sys; sys.modules['numpy'] = None\n"
+               "import tesmora, tesmora.pillow\n"
+               "from PIL import Image\n"
+               "picture = tesmora.decode(sys.argv[1], 'RGB')\n"
+               "print(picture.pixels.shape, Image.open(sys.argv[1]).size)\n")
+    out = subprocess.run([sys.executable, "-c", program, str(SAMPLE)], check=True, capture_output=True, text=True)
+    assert out.stdout == "(203, 317, 3) (317, 203)\n"
