@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The desktop Debian packages of build tree BUILD, made under WORK, installed
+# The desktop Debian packages of build tree BUILD (checked with the test
+# programs of TESTS, a tree with tests), made under WORK, installed
 # on this machine and removed again: installing rewrites the loaders cache
 # and the MIME database through the system's own triggers, the installed
 # loaders read every fixture as the temporary prefix did, and purging leaves
 # every file the way it was. Needs root; touches only our own packages.
-#   desktop/tests/check_packages.sh BUILD WORK
+#   desktop/tests/check_packages.sh BUILD TESTS WORK
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build="$1" work="$2"
+build="$1" test_tree="$2" work="$3"
 source desktop/tests/prefix.sh
 if [[ $(id -u) -ne 0 ]]; then
   echo "packages: SKIPPED installing the packages: needs root"
@@ -31,8 +32,8 @@ done
 
 rm -rf "$work/debs"
 mkdir -p "$work"
-components=$(IFS=';'; echo "${desktop_components[*]}")
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/debs" -D CPACK_COMPONENTS_ALL="$components" \
+# Every package of the tree is made (the packaging checks them as a set); only ours are installed.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/debs" \
   >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
 debs=()
 for package in "${desktop_components[@]}"; do
@@ -40,7 +41,7 @@ for package in "${desktop_components[@]}"; do
 done
 
 mkdir -p "$work/fixtures"
-"$build/desktop/tests/tesmora_desktop_fixtures" "$work/fixtures"
+"$test_tree/desktop/tests/tesmora_desktop_fixtures" "$work/fixtures"
 
 cache=$(pkg-config --variable=gdk_pixbuf_cache_file gdk-pixbuf-2.0)
 module_dir=$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0)
@@ -75,7 +76,7 @@ grep -q "\"$module_dir/libpixbufloader-grp.so\"" "$cache" && ok ||
 [[ -f /usr/share/thumbnailers/tesmora-grp.thumbnailer ]] && ok || fail "no thumbnailer entry"
 
 # The installed loaders as every program finds them: no variable of ours set.
-tests="$build/desktop/tests"
+tests="$test_tree/desktop/tests"
 for run in "$tests/pixbuf_check cases" "$tests/qt5_reader_check" "$tests/qt6_reader_check"; do
   if env -u GDK_PIXBUF_MODULE_FILE -u XDG_DATA_DIRS -u QT_PLUGIN_PATH -u LD_LIBRARY_PATH \
        $run "$work/fixtures" >"$work/installed-check.log" 2>&1; then

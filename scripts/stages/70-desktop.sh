@@ -12,7 +12,9 @@ trap 'rm -rf "$work"' EXIT
 bash scripts/build-tree.sh native
 bash desktop/tests/check_loaders.sh build/native "$work/native"
 bash desktop/tests/check_desktop.sh build/native "$work/desktop" build/desktop/eog-screenshot.png
-bash desktop/tests/check_packages.sh build/native "$work/packages"
+# The packages come from the tree the downloads are made from.
+bash scripts/build-tree.sh deb
+bash desktop/tests/check_packages.sh build/deb build/native "$work/packages"
 
 # A tree of its own: the loaders, their checks and what they link, nothing else.
 sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
