@@ -172,7 +172,11 @@ TESMORA_API tesmora_status tesmora_decoded_size(const tesmora_info *info, tesmor
  * index 0 (palette entry 0 in RGB8 and RGBA8), as a viewer shows them; the
  * bytes between the end of a row and the next row's start are not written.
  * out_length must be at least what tesmora_decoded_size gives. info, when
- * not null, receives what tesmora_read_info would. Returns the statuses of
+ * not null, receives what tesmora_read_info would; when the file is a picture
+ * but the call is refused (TESMORA_ERR_ARGUMENT, _STRIDE, _BUFFER_SIZE) it
+ * still holds the width, height and palette, so a caller may pass no buffer
+ * to learn the size without a second pass over the stream, and only
+ * pixel_bytes_produced and complete are left 0. Returns the statuses of
  * tesmora_read_info, and TESMORA_ERR_ARGUMENT (unknown format or flag, out
  * null while pixels are to be written), TESMORA_ERR_STRIDE,
  * TESMORA_ERR_BUFFER_SIZE, TESMORA_ERR_NO_MEMORY (the 68 KiB working window

@@ -1,0 +1,34 @@
+// The bytes a call reads: a caller's bytes-like object, or a whole file read
+// by name. Held for the call, so the GIL can be released while they are read.
+#pragma once
+
+#include <Python.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tesmora_python {
+
+class InputBytes {
+public:
+    // bytes, bytearray, memoryview or any C-contiguous buffer; TypeError otherwise.
+    static InputBytes FromData(PyObject* data, const char* argument);
+    // A bytes-like object as above, or a str or os.PathLike naming a file to read.
+    static InputBytes FromDataOrPath(PyObject* dataOrPath);
+
+    InputBytes(InputBytes&& other) noexcept;
+    InputBytes(const InputBytes&) = delete;
+    InputBytes& operator=(const InputBytes&) = delete;
+    InputBytes& operator=(InputBytes&&) = delete;
+    ~InputBytes();
+
+    const uint8_t* data() const { return static_cast<const uint8_t*>(view_.buf); }
+    size_t size() const { return static_cast<size_t>(view_.len); }
+
+private:
+    InputBytes() = default;
+    Py_buffer view_{};
+    bool held_ = false;
+};
+
+}  // namespace tesmora_python
