@@ -236,6 +236,13 @@ TEST(LibraryDecode, RefusesWhatItCannotDoWithoutWriting) {
             << c.name;
         EXPECT_EQ(out, Bytes(64, kUntouched)) << c.name;
     }
+    // Asked with no buffer, the call still tells the size to allocate.
+    tesmora_info sized;
+    EXPECT_EQ(tesmora_decode(file.data(), file.size(), TESMORA_FORMAT_RGB8, 0, 0, nullptr, 0, &sized),
+              TESMORA_ERR_BUFFER_SIZE);
+    EXPECT_EQ(sized.width, 7u);
+    EXPECT_EQ(sized.height, 5u);
+    EXPECT_EQ(Bytes(sized.palette, sized.palette + 768), Bytes(info.palette, info.palette + 768));
     EXPECT_EQ(tesmora_read_info(file.data(), file.size(), nullptr), TESMORA_ERR_ARGUMENT);
     EXPECT_EQ(tesmora_probe(nullptr, 100), 0);
     size_t size;
