@@ -116,7 +116,7 @@ bool MakePlan(const Options& o, const PlanRules& rules, Plan* plan, int* exit_re
         Job j;
         j.fromStdin = f.fromStdin;
         j.input = f.path;
-        j.inputName = f.fromStdin ? "(standard input)" : DisplayName(f.path);
+        j.inputName = f.fromStdin ? "-" : DisplayName(f.path);
         plan->jobs.push_back(std::move(j));
     }
     if (!rules.outputs) return true;
@@ -127,6 +127,7 @@ bool MakePlan(const Options& o, const PlanRules& rules, Plan* plan, int* exit_re
     const bool toStdout = o.output == "-";
     const fs::path out = toStdout || o.output.empty() ? fs::path() : PathFromArgument(o.output);
     const bool several = plan->jobs.size() > 1 || walked;
+    std::string badExtension;
     bool intoFolder = !out.empty() && (EndsWithSeparator(o.output) || IsDirectory(out));
     if (toStdout && several) return Usage(rules, "-o - takes one input", exit_ret);
     if (!out.empty() && !intoFolder) {
@@ -137,21 +138,17 @@ bool MakePlan(const Options& o, const PlanRules& rules, Plan* plan, int* exit_re
         if (several) {
             intoFolder = true;
         } else if (!outExt.empty()) {
+            // Told after the checks below, which name a worse mistake.
             if (std::find(rules.writable.begin(), rules.writable.end(), outExt) == rules.writable.end())
-                return Usage(rules, "cannot write " + DisplayText(outExt) + " files: " + rules.command + " writes " +
-                                        Joined(rules.writable), exit_ret);
-            if (!o.format.empty() && outExt != ext)
+                badExtension = "cannot write " + DisplayText(outExt) + " files: " + rules.command + " writes " +
+                               Joined(rules.writable);
+            else if (!o.format.empty() && outExt != ext)
                 return Usage(rules, "-o " + DisplayName(out) + " and --format " + o.format + " disagree", exit_ret);
-            ext = outExt;
+            if (badExtension.empty()) ext = outExt;
         }
     }
     plan->format = ext.substr(1);
 
-    if (intoFolder && !IsDirectory(out)) {
-        std::error_code ec;
-        fs::create_directories(out, ec);
-        if (ec) return Refuse(rules, "cannot make the folder " + DisplayName(out) + ": " + ec.message(), kExitFailed, exit_ret);
-    }
     for (size_t i = 0; i < plan->jobs.size(); ++i) {
         Job& j = plan->jobs[i];
         const Found& f = found[i];
@@ -196,6 +193,13 @@ bool MakePlan(const Options& o, const PlanRules& rules, Plan* plan, int* exit_re
         }
     }
     if (clash) return Refuse(rules, "nothing was written", kExitFailed, exit_ret);
+    if (!badExtension.empty()) return Usage(rules, badExtension, exit_ret);
+
+    if (intoFolder && !IsDirectory(out)) {
+        std::error_code ec;
+        fs::create_directories(out, ec);
+        if (ec) return Refuse(rules, "cannot make the folder " + DisplayName(out) + ": " + ec.message(), kExitFailed, exit_ret);
+    }
 
     // An output folder that cannot be written is one error, before any file.
     std::set<fs::path::string_type> probed;

@@ -167,5 +167,9 @@ bool DecodePng(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std:
     const bool ok = info && ReadPng(png, info, &job);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!info) *why_ret = "out of memory";
+    if (ok && !image_ret->isIndexed) {
+        std::vector<uint8_t>& rgba = image_ret->truecolor.rgba;
+        for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // GRP has no transparency
+    }
     return ok;
 }

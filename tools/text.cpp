@@ -155,7 +155,7 @@ std::wstring Utf8ToWide(const std::string& utf8) {
     return out;
 }
 
-fs::path PathFromArgument(const std::string& argument) { return fs::path(Utf8ToWide(argument)); }
+fs::path PathFromArgument(const std::string& argument) { return fs::path(Utf8ToWide(argument)).make_preferred(); }
 std::string PathBytes(const fs::path& path) { return WideToUtf8(path.native()); }
 
 #else
