@@ -110,7 +110,9 @@ WriteOutcome WriteFileAtomically(const fs::path& path, const uint8_t* data, size
     HANDLE h;
     {
         TempFileLock lock;
-        h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for deletion, so an interrupt can remove it while it is being written.
+        h = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                        nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             *why_ret = "cannot create a temporary file beside " + DisplayName(path) + ": " +
                        SystemMessage(GetLastError());
