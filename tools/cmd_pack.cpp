@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "tools/batch.h"
 #include "tools/bmp.h"
 #include "tools/commands.h"
@@ -11,7 +9,7 @@
 
 namespace {
 
-bool LoadPicture(const std::vector<uint8_t>& bytes, bool dither, unsigned threads, IndexedPicture* picture_ret,
+bool LoadPicture(const std::vector<uint8_t>& bytes, bool dither, IndexedPicture* picture_ret,
                  std::string* why_ret) {
     LoadedImage image;
     bool ok;
@@ -28,19 +26,19 @@ bool LoadPicture(const std::vector<uint8_t>& bytes, bool dither, unsigned thread
         *picture_ret = std::move(image.indexed);
         return true;
     }
-    if (QuantisePicture(image.truecolor, dither, threads, picture_ret, why_ret)) return true;
+    if (QuantisePicture(image.truecolor, dither, picture_ret, why_ret)) return true;
     *why_ret = std::string(image.kind) + ": " + *why_ret;
     return false;
 }
 
-JobResult PackOne(const Options& o, unsigned quantiserThreads, const Job& job) {
+JobResult PackOne(const Options& o, const Job& job) {
     JobResult skipped;
     if (SkipsExisting(job, o.force, &skipped)) return skipped;
     std::vector<uint8_t> bytes;
     std::string why;
     if (!ReadJobInput(job, &bytes, &why)) return {JobStatus::kFailed, job.inputName + ": " + why, ""};
     IndexedPicture picture;
-    if (!LoadPicture(bytes, o.dither, quantiserThreads, &picture, &why)) return {JobStatus::kFailed, job.inputName + ": " + why, ""};
+    if (!LoadPicture(bytes, o.dither, &picture, &why)) return {JobStatus::kFailed, job.inputName + ": " + why, ""};
     std::vector<uint8_t> file;
     if (!EncodeGrp(picture, &file, &why)) return {JobStatus::kFailed, job.inputName + ": " + why, ""};
     const JobResult done{JobStatus::kDone, "", job.inputName + " -> " + job.outputName};
@@ -58,9 +56,6 @@ int RunPack(const Options& o) {
     batch.threads = o.threads ? o.threads : DefaultThreads();
     batch.verbosity = o.verbosity;
     batch.doneWord = "packed";
-    // Threads of -j are shared out: files at once, and the quantiser's within each.
-    const size_t workers = std::min<size_t>(batch.threads, plan.jobs.empty() ? 1 : plan.jobs.size());
-    const unsigned quantiserThreads = std::max(1u, static_cast<unsigned>(batch.threads / workers));
     return RunBatch(InputNames(plan.jobs), batch,
-                    [&](size_t i) { return PackOne(o, quantiserThreads, plan.jobs[i]); });
+                    [&](size_t i) { return PackOne(o, plan.jobs[i]); });
 }

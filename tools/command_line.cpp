@@ -118,8 +118,8 @@ struct Parser {
 
     void AddBatch(CLI::App* sub, const char* word) {
         sub->add_flag("-f,--force", o.force, "replace outputs that exist (otherwise they are\nkept and the file is skipped)");
-        sub->add_option("-j,--jobs", o.threads, std::string("threads in all, 1 to 1024: files ") + word + "\nat once, "
-                                                "and the threads each may use\n(default: one per processor)")
+        sub->add_option("-j,--jobs", o.threads, std::string("files ") + word + " at once, 1 to 1024, each on a\n"
+                                                "thread of its own: all the threads the run uses\n(default: one per processor)")
             ->check(CLI::Range(1u, 1024u).description(""))
             ->type_name("N");
         sub->add_flag_callback("-q,--quiet", [this] { o.verbosity = Verbosity::kQuiet; },

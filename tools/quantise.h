@@ -6,7 +6,6 @@
 #include "tools/picture.h"
 
 // `dither` spreads the error (Floyd-Steinberg); without it each pixel takes
-// the nearest palette entry. At most `threads` threads work on the one
-// picture. False with the reason in words.
-bool QuantisePicture(const RgbaPicture& source, bool dither, unsigned threads, IndexedPicture* picture_ret,
-                     std::string* why_ret);
+// the nearest palette entry. One thread works on the picture, so -j alone
+// bounds the threads of a run. False with the reason in words.
+bool QuantisePicture(const RgbaPicture& source, bool dither, IndexedPicture* picture_ret, std::string* why_ret);

@@ -6,13 +6,12 @@
 
 #include "tools/quantise.h"
 
-bool QuantisePicture(const RgbaPicture& source, bool dither, unsigned threads, IndexedPicture* picture_ret,
-                     std::string* why_ret) {
+bool QuantisePicture(const RgbaPicture& source, bool dither, IndexedPicture* picture_ret, std::string* why_ret) {
 #if defined(_OPENMP) || defined(TESMORA_HAVE_OPENMP)
-    // libimagequant parallelises with OpenMP; its team is this thread's to size.
-    omp_set_num_threads(threads ? static_cast<int>(threads) : 1);
-#else
-    (void)threads;
+    // libimagequant's OpenMP team only spins: a 2000 x 1500 photo takes 2.4 s
+    // with one thread and 6.7 s (37 s of CPU) with fifteen. Files in parallel
+    // are the tool's speed-up; the team is this thread's to size.
+    omp_set_num_threads(1);
 #endif
     liq_attr* attr = liq_attr_create();
     if (!attr) {
