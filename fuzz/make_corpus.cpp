@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path out(argv[1]);
-    for (const char* t : {"lzss", "picture", "picture_info", "is_supported"}) fs::create_directories(out / t);
+    for (const char* t : {"lzss", "picture", "picture_info", "is_supported", "decode_api", "encode_api"})
+        fs::create_directories(out / t);
 
     for (const Seed& s : Streams()) {
         // Output counts: the example's 15, 7 and 20, a head's 2048, and more than any stream gives.
@@ -161,6 +162,20 @@ int main(int argc, char** argv) {
         Write(out / "picture_info", s.name + " memory, allocation 2 fails", s.file, {0x01, 0x08, 0x00});
         Write(out / "is_supported", s.name + " memory", s.file, {0x00});
         Write(out / "is_supported", s.name + " file", s.file, {0x01});
+        // Indices top-down, RGB bottom-up with a wider stride, RGBA.
+        Write(out / "decode_api", s.name + " indices", s.file, {0x00, 0x00, 0x00});
+        Write(out / "decode_api", s.name + " rgb bottom-up", s.file, {0x01, 0x01, 0x05});
+        Write(out / "decode_api", s.name + " rgba", s.file, {0x02, 0x00, 0x00});
+    }
+    for (uint32_t width : {0u, 1u, 7u, 64u}) {
+        // Rows of a picture, with and without a palette of its own.
+        Bytes rows = fixtures::TestPixels(width ? width : 1, 9);
+        Bytes withPalette = fixtures::TestPalette();
+        withPalette.insert(withPalette.end(), rows.begin(), rows.end());
+        rows.insert(rows.begin(), static_cast<uint8_t>(width));
+        withPalette.insert(withPalette.begin(), static_cast<uint8_t>(width));
+        Write(out / "encode_api", "width " + std::to_string(width), rows, {});
+        Write(out / "encode_api", "width " + std::to_string(width) + " palette", withPalette, {});
     }
     return 0;
 }

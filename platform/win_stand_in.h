@@ -45,11 +45,6 @@ typedef intptr_t (*FARPROC)();
 
 #define BI_RGB 0u
 
-#define DLL_PROCESS_DETACH 0u
-#define DLL_PROCESS_ATTACH 1u
-#define DLL_THREAD_ATTACH 2u
-#define DLL_THREAD_DETACH 3u
-
 struct SECURITY_ATTRIBUTES;
 struct OVERLAPPED;
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
@@ -76,11 +71,6 @@ struct RGBQUAD {
     BYTE rgbReserved;
 };
 
-struct BITMAPINFO {
-    BITMAPINFOHEADER bmiHeader;
-    RGBQUAD bmiColors[1];
-};
-
 HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode,
                    LPSECURITY_ATTRIBUTES security, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
@@ -96,7 +86,6 @@ SIZE_T LocalSize(HLOCAL block);
 
 // Wide file names: UTF-16 code units, 16 bits as on Windows (wchar_t is 32 here).
 typedef char16_t WCHAR;
-typedef WCHAR* LPWSTR;
 typedef const WCHAR* LPCWSTR;
 
 // Opens the file whose UTF-16 name converts to the UTF-8 path; a name that is

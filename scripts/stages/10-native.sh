@@ -2,6 +2,5 @@
 # Native build with warnings as errors, and the unit tests.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-cmake --preset native
-cmake --build --preset native
+bash scripts/build-tree.sh native
 ctest --preset native -j "$(nproc)"

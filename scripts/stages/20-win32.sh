@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The real 32-bit tesmora.spi, loaded by our Win32 host program under Wine.
+# lane: wine
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-cmake --preset win32
-cmake --build --preset win32
+bash scripts/build-tree.sh win32
 # The Wine server goes with the stage, also when a test fails.
 trap 'wineserver -k 2>/dev/null || true' EXIT
 source scripts/wine-env.sh "$PWD/build/win32" win32

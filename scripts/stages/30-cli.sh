@@ -7,8 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 # Nothing here reads a terminal; CI may have no standard input at all.
 exec </dev/null
-cmake --preset native
-cmake --build --preset native
+bash scripts/build-tree.sh native
 bash scripts/run-sample.sh
 # Not timed: only that it runs.
 build/native/bench/compress/tesmora_bench_compress --benchmark_filter='LzssCompress/.*/640x480' \

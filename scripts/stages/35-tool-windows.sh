@@ -4,6 +4,7 @@
 # folders walked, in what it prints to a pipe and in JSON; pictures that come
 # back identical to the Linux tool's; PNGs the size of the Linux tool's;
 # standard input and output untouched; and Ctrl-C leaving nothing behind.
+# lane: wine
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 exec </dev/null
@@ -14,10 +15,8 @@ for loc in ja_JP de_DE; do
   locale -a | grep -qix "$loc.utf8" || localedef -i "$loc" -f UTF-8 "$loc.UTF-8"
 done
 
-cmake --preset native >/dev/null
-cmake --build --preset native --target tesmora_cli tesmora_make_sample
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target tesmora_cli
+bash scripts/build-tree.sh native tesmora_cli tesmora_make_sample
+bash scripts/build-tree.sh win32 tesmora_cli
 exe="$root/build/win32/bin/tesmora.exe"
 native="$root/build/native/bin/tesmora"
 # A user copies one file: only system DLLs may be imported (zlib is linked in).

@@ -3,8 +3,7 @@
 # and peak-memory drivers: a smoke test that they work, not a measurement.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-cmake --preset native
-cmake --build --preset native --target tesmora_bench tesmora_expand_once tesmora_peak_memory
+bash scripts/build-tree.sh native tesmora_bench tesmora_expand_once tesmora_peak_memory
 build/native/bench/tesmora_bench --small --benchmark_min_time=0.001 --benchmark_repetitions=1 \
   --benchmark_enable_random_interleaving=false --benchmark_color=false
 bash bench/callgrind.sh build/native 64x48

@@ -3,9 +3,7 @@
 # and again under TSan for the concurrency tests and everything else.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-cmake --preset asan
-cmake --build --preset asan
+bash scripts/build-tree.sh asan
 ctest --preset asan -j "$(nproc)"
-cmake --preset tsan
-cmake --build --preset tsan
+bash scripts/build-tree.sh tsan
 ctest --preset tsan -j "$(nproc)"

@@ -6,15 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${FUZZ_SECONDS:-60}"
-cmake --preset fuzz
-cmake --build --preset fuzz --target tesmora_fuzz
+bash scripts/build-tree.sh fuzz tesmora_fuzz
 bin=build/fuzz/fuzz
 work=build/fuzz/ci
 rm -rf "$work"
 mkdir -p "$work"
 "$bin/make_corpus" "$work/seeds"
 "$bin/picture_files_corpus" "$work/seeds"
-targets=(lzss picture picture_info is_supported picture_files)
+targets=(lzss picture picture_info is_supported decode_api encode_api picture_files)
 
 for t in "${targets[@]}"; do
   if [[ -d fuzz/regressions/$t ]]; then
