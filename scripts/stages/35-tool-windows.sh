@@ -42,7 +42,7 @@ names=("日本語の絵.grp" "フォルダ/café déjà.grp" "emoji 🎨.grp" "�
 for loc in ja_JP.UTF-8 de_DE.UTF-8; do
   echo "--- $loc"
   export LANG="$loc" LC_ALL="$loc"
-  rm -rf in out back
+  rm -rf in out back a b clash
   mkdir -p in/フォルダ in/Ünïcödé
   for n in "${names[@]}"; do cp "$root/examples/sample.grp" "in/$n"; done
   cp drawn.grp "in/大きい.grp"
@@ -74,6 +74,19 @@ PY
     wine "$exe" pack "$bmp" -o "in/再び.grp" -q -f
     cmp -s "in/再び.grp" "in/$n" || fail "tesmora.exe packing the BMP of $n does not give it back"
   done
+  # Windows ignores case: another case is the same file, and names that differ
+  # only in case clash; either is refused before anything is written.
+  status=0
+  (cd in && wine "$exe" convert 大きい.grp -o 大きい.GRP --force -q) 2> self.txt || status=$?
+  [[ $status -eq 1 ]] && grep -q "would replace the input itself" self.txt || { cat self.txt; fail "wrote over its input"; }
+  cmp -s drawn.grp "in/大きい.grp" || fail "its input changed"
+  mkdir -p a b
+  cp drawn.grp a/Ä.grp
+  cp drawn.grp b/ä.grp
+  status=0
+  wine "$exe" convert a/Ä.grp b/ä.grp -o clash/ -q 2> clash.txt || status=$?
+  [[ $status -eq 1 ]] && grep -q "would both be written to" clash.txt || { cat clash.txt; fail "no clash for Ä and ä"; }
+  [[ ! -e clash ]] || fail "wrote something despite the clash"
   # Standard input and output pass bytes untouched (no CR/LF translation).
   wine "$exe" convert - -o - -q < "in/大きい.grp" > piped.png
   cmp -s piped.png "out/出力/大きい.png" || fail "convert - -o - changed the bytes"

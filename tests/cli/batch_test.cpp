@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/cli/cli_support.h"
+#include "tests/fixtures/grp_fixtures.h"
 #include "tools/bmp.h"
 #include "tools/png_file.h"
 #include "tools/synth.h"
@@ -34,18 +35,8 @@ std::map<std::string, IndexedPicture> MessyPictures() {
 // A stream that stops after the head and 19 of 200 pixels.
 Bytes CutFile() {
     const IndexedPicture p = MakeSynthPicture(SynthKind::kRandom, 20, 10, 6);
-    Bytes whole = cli::PackedPicture(p);
-    Bytes literals = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33, 'A', 0, whole[10], whole[11], 0, 0};
-    Bytes image(781 + 200);
-    image[0] = 'G', image[1] = 'R', image[2] = 'P', image[3] = 8;
-    for (size_t i = 0; i < 768; ++i) image[5 + i] = p.palette[i];
-    image[773] = 20, image[777] = 10;
-    for (size_t i = 0; i < 200; ++i) image[781 + i] = p.pixels[i];
-    for (size_t i = 0; i < 800; i += 8) {
-        literals.push_back(0xFF);
-        literals.insert(literals.end(), image.begin() + static_cast<long>(i), image.begin() + static_cast<long>(i + 8));
-    }
-    return literals;
+    const Bytes image = fixtures::MakeGrpImage(20, 10, p.palette, p.pixels);
+    return fixtures::MakeSzdd(static_cast<uint32_t>(image.size()), fixtures::StoreAsLiterals(image.data(), 800));
 }
 
 void MakeMessyFolder(const std::string& root, bool withClash) {
