@@ -28,24 +28,27 @@ TEST(Verdicts, InfoAndConvertSayWhatTheLibrarySays) {
 
         const cli::Run info = cli::RunTesmora(dir.path(), "info case.grp");
         const cli::Run json = cli::RunTesmora(dir.path(), "info --json case.grp");
-        const cli::Run convert = cli::RunTesmora(dir.path(), "convert case.grp -q");
+        const cli::Run convert = cli::RunTesmora(dir.path(), "convert case.grp");
         if (c.status == TESMORA_OK) {
             EXPECT_EQ(info.status, 0);
             EXPECT_EQ(info.out.rfind("case.grp: " + words + ", ", 0), 0u) << info.out;
             EXPECT_TRUE(cli::Contains(json.out, std::string("\"complete\": ") + (c.complete ? "true" : "false")))
                 << json.out;
             EXPECT_EQ(convert.status, 0) << convert.err;
-            EXPECT_EQ(convert.err, "");
             IndexedPicture back;
             ASSERT_TRUE(cli::ReadPalettedPng(dir / "case.png", &back));
             EXPECT_EQ(back.width, c.width);
             EXPECT_EQ(back.height, c.height);
             EXPECT_EQ(back.palette, c.palette);
             // A cut picture warns in the same words, and --strict fails it.
-            const cli::Run loud = cli::RunTesmora(dir.path(), "convert case.grp -o again.png");
-            EXPECT_EQ(cli::Contains(loud.err, "case.grp: warning: " + words + ";"), !c.complete) << loud.err;
-            EXPECT_EQ(cli::RunTesmora(dir.path(), "info --strict case.grp").status, c.complete ? 0 : 1);
-            EXPECT_EQ(cli::RunTesmora(dir.path(), "convert --strict case.grp -o strict.png").status, c.complete ? 0 : 1);
+            const std::string warning = "case.grp: warning: " + words + "; the rest of the picture is palette index 0\n";
+            EXPECT_EQ(convert.err, (c.complete ? "" : warning) + "converted 1, warnings " +
+                                       (c.complete ? "0" : "1") + ", skipped 0, failed 0\n");
+            if (!c.complete) {
+                EXPECT_EQ(cli::RunTesmora(dir.path(), "info --strict case.grp").status, 1);
+                EXPECT_EQ(cli::RunTesmora(dir.path(), "convert --strict case.grp -o strict.png").status, 1);
+                EXPECT_FALSE(cli::ReadBytes(dir / "strict.png").size());
+            }
         } else {
             EXPECT_EQ(info.status, 1);
             EXPECT_EQ(info.out, "");
@@ -53,7 +56,7 @@ TEST(Verdicts, InfoAndConvertSayWhatTheLibrarySays) {
             EXPECT_TRUE(cli::Contains(json.out, "\"status\": " + std::to_string(c.status) + ", \"error\": \"" + words + "\""))
                 << json.out;
             EXPECT_EQ(convert.status, 1);
-            EXPECT_EQ(convert.err, "case.grp: " + words + "\n");
+            EXPECT_EQ(convert.err, "case.grp: " + words + "\nconverted 0, warnings 0, skipped 0, failed 1\n");
             EXPECT_EQ(cli::FilesBelow(dir.path()), std::set<std::string>{"case.grp"});
         }
         EXPECT_EQ(json.status, info.status);
