@@ -21,7 +21,7 @@ void Write(const std::filesystem::path& path, const Bytes& bytes) {
 }
 
 void Put(Bytes* b, uint32_t v, int n) {
-    for (int k = 0; k < n; ++k) b->push_back(static_cast<uint8_t>(v >> (8 * k)));
+    for (int k = 0; k < n; ++k) b->push_back(static_cast<uint8_t>(k < 4 ? v >> (8 * k) : 0));
 }
 
 // A BMP with a 40-byte header, a colour table of `entries` and the pixel bytes given.
