@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The downloads: makes them with scripts/package.sh, then checks what a user
 # gets: the ZIP's file list, the modules in it (exports, imports, version
-# resource, the Wine host suite run on the very files shipped), the Debian
-# package's metadata and files, the tool run from a temporary root, and one
-# version everywhere.
+# resource, the Wine host suite run on the very files shipped), one version
+# everywhere; the Debian packages as Debian checks them (packaging/check-debs.sh:
+# lintian, fields, files) and as a packager uses them (packaging/check-consumer.sh:
+# installed with dpkg, a program built and run against them, removed again).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/package.sh
@@ -15,8 +16,8 @@ same() {  # same WHAT GOT WANTED
   if [[ "$2" == "$3" ]]; then ok "$1 = $2"; else say "$1 is '$2', expected '$3'"; fi
 }
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/native/CMakeCache.txt)
-[[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "package check: no project version in build/native"; exit 1; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/deb/CMakeCache.txt)
+[[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "package check: no project version in build/deb"; exit 1; }
 echo "package check: project version $version"
 has_target() {  # has_target BUILD_DIR TARGET (whole list first: grep -q would cut ninja's pipe)
   local targets
@@ -32,7 +33,9 @@ top="tesmora-$version-windows"
 zip="build/dist/$top.zip"
 want=(INSTALL.txt LICENSE.txt tesmora.spi)
 has_target build/win32 tesmora_cli && want+=(tesmora.exe)
-grep -q '"win64"' <<<"$(cmake --list-presets 2>/dev/null)" && want+=(tesmora.sph)
+presets=$(cmake --list-presets 2>/dev/null)
+grep -q '"win64"' <<<"$presets" && want+=(tesmora.sph)
+grep -q '"wasm"' <<<"$presets" && want+=(tesmora.html)
 if [[ -f "$zip" ]]; then
   got=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
   expected=$(printf "$top/%s\n" "${want[@]}" | sort)
@@ -101,41 +104,9 @@ if [[ -d "${win:-}" ]]; then
   fi
 fi
 
-# --- Debian package --------------------------------------------------------
-deb=$(ls build/dist/tesmora_*.deb 2>/dev/null | head -1 || true)
-if has_target build/native tesmora_cli; then
-  if [[ -z "$deb" ]]; then
-    say "the tree has the tool but no .deb was made"
-  else
-    info=$(dpkg-deb -I "$deb")
-    field() { sed -n "s/^ $1: //p" <<<"$info"; }
-    same "deb Package" "$(field Package)" "tesmora"
-    same "deb Version" "$(field Version)" "$version"
-    same "deb Architecture" "$(field Architecture)" "$(dpkg --print-architecture)"
-    grep -q "libc6" <<<"$(field Depends)" && ok "deb Depends: $(field Depends)" || say "deb names no library dependencies"
-    # Read the listing once: grep -q on a pipe would stop dpkg-deb with SIGPIPE.
-    listing=$(dpkg-deb -c "$deb")
-    files=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort | tr '\n' ' ')
-    same "deb file list" "$files" \
-      "./usr/bin/tesmora ./usr/share/doc/tesmora/CHANGELOG.md ./usr/share/doc/tesmora/copyright ./usr/share/man/man1/tesmora.1.gz "
-    grep -q -- '-rwxr-xr-x root/root .* ./usr/bin/tesmora$' <<<"$listing" || say "usr/bin/tesmora is not an executable owned by root"
-
-    root="$scratch/root"
-    dpkg -x "$deb" "$root"
-    tool="$root/usr/bin/tesmora"
-    same "tesmora --version" "$("$tool" --version)" "tesmora $version"
-    for command in info convert pack; do
-      if help=$("$tool" "$command" --help) && [[ -n "$help" ]]; then ok "tesmora $command --help"; else say "tesmora $command --help failed or printed nothing"; fi
-    done
-    man_page="$root/usr/share/man/man1/tesmora.1.gz"
-    heading=$(zcat "$man_page" | sed -n 1p)
-    grep -qF "\"tesmora $version\"" <<<"$heading" && ok "man page shows $version" || say "man page heading is: $heading"
-    warnings=$(zcat "$man_page" | groff -man -Tutf8 -ww -z 2>&1 || true)
-    [[ -z "$warnings" ]] && ok "man page renders cleanly" || say "man page warnings: $warnings"
-  fi
-else
-  echo "package check: SKIPPED the Debian package checks: no command-line tool (tesmora_cli) in this tree yet"
-fi
+# --- Debian packages -------------------------------------------------------
+bash packaging/check-debs.sh || fail=1
+bash packaging/check-consumer.sh || fail=1
 
 if [[ $fail -ne 0 ]]; then
   echo "package check: FAILED"

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The loaders of build tree BUILD, installed in a temporary prefix under WORK,
+# on every fixture: gdk-pixbuf by file name, by file info and streamed in
+# chunks, Qt 5 and Qt 6 through QImageReader.
+#   desktop/tests/check_loaders.sh BUILD WORK
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build="$1" work="$2"
+source desktop/tests/prefix.sh
+desktop_prefix "$build" "$work"
+
+tests="$build/desktop/tests"
+"$tests/pixbuf_check" cases "$work/fixtures"
+QT_PLUGIN_PATH="$QT5_PLUGINS" "$tests/qt5_reader_check" "$work/fixtures"
+QT_PLUGIN_PATH="$QT6_PLUGINS" "$tests/qt6_reader_check" "$work/fixtures"
+# What streaming costs: printed, never asserted (and not under a sanitizer).
+[[ -z "${DESKTOP_PRELOAD:-}" ]] || exit 0
+big=$(awk -F'\t' '$4 == "640x480" {print $1}' "$work/fixtures/cases.tsv")
+"$tests/pixbuf_check" bench "$work/fixtures/$big" | grep '^bench'
+"$tests/pixbuf_check" bench "$work/fixtures/sample.grp" | grep '^bench'

@@ -1,0 +1,374 @@
+/* Checks the installed gdk-pixbuf loader as programs use it, against the
+ * library's own RGB decode:
+ *   pixbuf_check cases DIR              every file of DIR/cases.tsv, by file name,
+ *                                       by file info and through loaders fed in chunks
+ *   pixbuf_check thumbnail GRP PNG MAX  PNG is GRP scaled to fit MAX x MAX
+ *   pixbuf_check screen SHOT GRP        the screenshot SHOT shows GRP at 1:1
+ *   pixbuf_check bench GRP              prints what loading through gdk-pixbuf costs
+ *                                       against the library's decode alone
+ * The loaders cache and the MIME database come from the environment
+ * (GDK_PIXBUF_MODULE_FILE, XDG_DATA_DIRS). */
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "tesmora/tesmora.h"
+
+static int passed, failed;
+
+static void check(int ok, const char *what, const char *file) {
+    if (ok) {
+        ++passed;
+    } else {
+        ++failed;
+        printf("FAIL %s: %s\n", file, what);
+    }
+}
+
+/* The library's verdict and, for a picture, its rows as tightly packed RGB. A
+ * file the library accepts but that holds no pixel cannot be a pixbuf. */
+typedef struct {
+    tesmora_status status;
+    tesmora_info info;
+    int picture;
+    char explain[256];
+    guchar *rgb;
+} Expected;
+
+static int expect(const guchar *data, gsize length, Expected *e) {
+    memset(e, 0, sizeof *e);
+    e->status = tesmora_read_info(data, length, &e->info);
+    tesmora_explain(e->status, &e->info, e->explain, sizeof e->explain);
+    e->picture = e->status == TESMORA_OK && e->info.width > 0 && e->info.height > 0;
+    if (e->status == TESMORA_OK && !e->picture)
+        g_strlcat(e->explain, ": a picture without pixels", sizeof e->explain);
+    if (!e->picture) return 1;
+    size_t size = 0;
+    if (tesmora_decoded_size(&e->info, TESMORA_FORMAT_RGB8, 0, &size) != TESMORA_OK) return 0;
+    e->rgb = g_try_malloc(size ? size : 1);
+    return e->rgb != NULL &&
+           tesmora_decode(data, length, TESMORA_FORMAT_RGB8, 0, 0, e->rgb, size, &e->info) == TESMORA_OK;
+}
+
+/* The pixbuf holds exactly the library's picture. */
+static int same_picture(GdkPixbuf *pixbuf, const Expected *e) {
+    if (pixbuf == NULL || gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
+        gdk_pixbuf_get_has_alpha(pixbuf) || gdk_pixbuf_get_n_channels(pixbuf) != 3 ||
+        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 ||
+        (guint32)gdk_pixbuf_get_width(pixbuf) != e->info.width ||
+        (guint32)gdk_pixbuf_get_height(pixbuf) != e->info.height)
+        return 0;
+    const size_t row = (size_t)e->info.width * 3;
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar *pixels = gdk_pixbuf_read_pixels(pixbuf);
+    for (guint32 y = 0; y < e->info.height; ++y)
+        if (memcmp(pixels + (size_t)y * stride, e->rgb + y * row, row) != 0) return 0;
+    return 1;
+}
+
+/* A declined file gives a gdk-pixbuf error carrying the library's sentence
+ * (behind "Failed to load image “NAME”: " when loaded by file name). */
+static int same_error(const GError *error, const Expected *e) {
+    if (error == NULL || error->domain != GDK_PIXBUF_ERROR) return 0;
+    const int code = e->status == TESMORA_ERR_NO_MEMORY ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY
+                                                        : GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
+    const size_t length = strlen(error->message), want = strlen(e->explain);
+    const char *tail = error->message + length - (length < want ? length : want);
+    return error->code == code && strcmp(tail, e->explain) == 0 &&
+           (tail == error->message || (tail - error->message >= 2 && strncmp(tail - 2, ": ", 2) == 0));
+}
+
+/* Feeds the bytes in chunks of `chunk` to `loader` and closes it; the pixbuf
+ * on success, NULL with *error set otherwise. */
+static GdkPixbuf *feed(GdkPixbufLoader *loader, const guchar *data, gsize length, gsize chunk, GError **error) {
+    gsize at = 0;
+    while (at < length) {
+        const gsize n = length - at < chunk ? length - at : chunk;
+        if (!gdk_pixbuf_loader_write(loader, data + at, n, error)) {
+            gdk_pixbuf_loader_close(loader, NULL);
+            return NULL;
+        }
+        at += n;
+    }
+    if (!gdk_pixbuf_loader_close(loader, error)) return NULL;
+    GdkPixbuf *pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    return pixbuf ? g_object_ref(pixbuf) : NULL;
+}
+
+static void check_outcome(GdkPixbuf *pixbuf, GError *error, const Expected *e, const char *how, const char *file) {
+    gchar *what;
+    if (e->picture) {
+        what = g_strdup_printf("%s: not the library's picture (%s)", how, error ? error->message : "no error");
+        check(same_picture(pixbuf, e), what, file);
+    } else {
+        what = g_strdup_printf("%s: wanted error \"%s\", got %s \"%s\"", how, e->explain,
+                               pixbuf ? "a picture and" : "error", error ? error->message : "none");
+        check(pixbuf == NULL && same_error(error, e), what, file);
+    }
+    g_free(what);
+    if (pixbuf) g_object_unref(pixbuf);
+    if (error) g_error_free(error);
+}
+
+static void check_file(const char *dir, const char *file, int status, int complete) {
+    char *path = g_build_filename(dir, file, NULL);
+    guchar *data = NULL;
+    gsize length = 0;
+    Expected e;
+    if (!g_file_get_contents(path, (gchar **)&data, &length, NULL) || !expect(data, length, &e)) {
+        check(0, "cannot read or decode the fixture", file);
+        g_free(path);
+        return;
+    }
+    check((int)e.status == status && (e.status != TESMORA_OK || e.info.complete == complete),
+          "the library's verdict is not the one the fixture was made for", file);
+
+    /* By file name, as a viewer opens a file; an empty file stops in gdk-pixbuf itself. */
+    GError *error = NULL;
+    GdkPixbuf *pixbuf = gdk_pixbuf_new_from_file(path, &error);
+    if (length == 0) {
+        check(pixbuf == NULL && error != NULL, "an empty file loads", file);
+        if (pixbuf) g_object_unref(pixbuf);
+        g_clear_error(&error);
+    } else {
+        check_outcome(pixbuf, error, &e, "gdk_pixbuf_new_from_file", file);
+    }
+
+    /* Streamed to the loader by name, in chunks of every size a program might use. */
+    static const gsize chunks[] = {1, 7, 4096};
+    for (size_t i = 0; i < G_N_ELEMENTS(chunks); ++i) {
+        char how[64];
+        snprintf(how, sizeof how, "loader \"grp\" in chunks of %zu", (size_t)chunks[i]);
+        error = NULL;
+        GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("grp", &error);
+        if (loader == NULL) {
+            check(0, "no loader named grp", file);
+            g_clear_error(&error);
+            continue;
+        }
+        pixbuf = feed(loader, data, length, chunks[i], &error);
+        g_object_unref(loader);
+        check_outcome(pixbuf, error, &e, how, file);
+    }
+
+    if (e.picture && length >= 4 && memcmp(data, "SZDD", 4) == 0) {
+        /* Streamed with no type: the loader is chosen by the bytes alone. */
+        error = NULL;
+        GdkPixbufLoader *loader = gdk_pixbuf_loader_new();
+        pixbuf = feed(loader, data, length, 4096, &error);
+        g_object_unref(loader);
+        check_outcome(pixbuf, error, &e, "untyped loader", file);
+
+        /* Size without pixels, as file managers ask. */
+        int width = 0, height = 0;
+        GdkPixbufFormat *format = gdk_pixbuf_get_file_info(path, &width, &height);
+        gchar *name = format ? gdk_pixbuf_format_get_name(format) : NULL;
+        check(name != NULL && strcmp(name, "grp") == 0 && (guint32)width == e.info.width &&
+                  (guint32)height == e.info.height,
+              "gdk_pixbuf_get_file_info names another format or size", file);
+        g_free(name);
+    }
+    g_free(e.rgb);
+    g_free(data);
+    g_free(path);
+}
+
+static int run_cases(const char *dir) {
+    char *manifest = g_build_filename(dir, "cases.tsv", NULL);
+    gchar *text = NULL;
+    if (!g_file_get_contents(manifest, &text, NULL, NULL)) {
+        check(0, "cannot read the list of cases", manifest);
+        g_free(manifest);
+        return 0;
+    }
+    gchar **lines = g_strsplit(text, "\n", -1);
+    for (gchar **line = lines; *line; ++line) {
+        gchar **field = g_strsplit(*line, "\t", 4);
+        if (g_strv_length(field) == 4) check_file(dir, field[0], atoi(field[1]), atoi(field[2]));
+        g_strfreev(field);
+    }
+    g_strfreev(lines);
+    g_free(text);
+    g_free(manifest);
+    check(passed > 0, "no case was run", dir);
+    return 0;
+}
+
+static GdkPixbuf *decoded_pixbuf(const char *grp, Expected *e) {
+    guchar *data = NULL;
+    gsize length = 0;
+    if (!g_file_get_contents(grp, (gchar **)&data, &length, NULL)) return NULL;
+    const int ok = expect(data, length, e) && e->picture;
+    g_free(data);
+    if (!ok) return NULL;
+    return gdk_pixbuf_new_from_data(e->rgb, GDK_COLORSPACE_RGB, FALSE, 8, (int)e->info.width, (int)e->info.height,
+                                    (int)e->info.width * 3, NULL, NULL);
+}
+
+/* The thumbnail fits max x max, keeps the aspect and looks like the picture scaled down. */
+static int run_thumbnail(const char *grp, const char *png, int max) {
+    Expected e;
+    GdkPixbuf *picture = decoded_pixbuf(grp, &e);
+    GdkPixbuf *thumb = gdk_pixbuf_new_from_file(png, NULL);
+    if (picture == NULL || thumb == NULL) {
+        check(0, "cannot read the picture or the thumbnail", png);
+        return 0;
+    }
+    const int w = gdk_pixbuf_get_width(thumb), h = gdk_pixbuf_get_height(thumb);
+    const int big = e.info.width > e.info.height ? (int)e.info.width : (int)e.info.height;
+    const int want_w = (int)((double)e.info.width * max / big + 0.5);
+    const int want_h = (int)((double)e.info.height * max / big + 0.5);
+    printf("thumbnail %d x %d of %u x %u\n", w, h, e.info.width, e.info.height);
+    check(abs(w - want_w) <= 1 && abs(h - want_h) <= 1 && (w == max || h == max), "wrong thumbnail size", png);
+    GdkPixbuf *scaled = gdk_pixbuf_scale_simple(picture, w, h, GDK_INTERP_BILINEAR);
+    const int channels = gdk_pixbuf_get_n_channels(thumb);
+    double total = 0;
+    for (int y = 0; y < h; ++y) {
+        const guchar *a = gdk_pixbuf_read_pixels(thumb) + (size_t)y * gdk_pixbuf_get_rowstride(thumb);
+        const guchar *b = gdk_pixbuf_read_pixels(scaled) + (size_t)y * gdk_pixbuf_get_rowstride(scaled);
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) total += abs(a[x * channels + c] - b[x * 3 + c]);
+    }
+    const double mean = total / ((double)w * h * 3);
+    printf("thumbnail differs from the scaled decode by %.2f on average (0-255)\n", mean);
+    check(mean < 6.0, "thumbnail does not look like the picture", png);
+    g_object_unref(scaled);
+    g_object_unref(thumb);
+    g_object_unref(picture);
+    g_free(e.rgb);
+    return 0;
+}
+
+/* The row segment of the picture with the most colour changes: a key that
+ * flat areas elsewhere on the screen do not match. */
+static void pick_key(const Expected *e, int length, int *key_x, int *key_y) {
+    const int w = (int)e->info.width, h = (int)e->info.height;
+    int best = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x + length <= w; x += 4) {
+            const guchar *p = e->rgb + ((size_t)y * w + x) * 3;
+            int changes = 0;
+            for (int k = 1; k < length; ++k) changes += memcmp(p + 3 * k, p + 3 * (k - 1), 3) != 0;
+            if (changes > best) {
+                best = changes;
+                *key_x = x;
+                *key_y = y;
+            }
+        }
+}
+
+/* Pixels of the picture that the screenshot shows exactly, with its top left at left,top. */
+static long exact_pixels(const guchar *sp, int ss, int sn, const Expected *e, int left, int top) {
+    const int w = (int)e->info.width, h = (int)e->info.height;
+    long same = 0;
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px) {
+            const guchar *q = sp + (size_t)(top + py) * ss + (size_t)(left + px) * sn;
+            const guchar *r = e->rgb + ((size_t)py * w + px) * 3;
+            same += q[0] == r[0] && q[1] == r[1] && q[2] == r[2];
+        }
+    return same;
+}
+
+/* Finds the picture in the screenshot by its key segment and tells how much of it lies there pixel for pixel. */
+static int run_screen(const char *shot_path, const char *grp) {
+    Expected e;
+    GdkPixbuf *picture = decoded_pixbuf(grp, &e);
+    GdkPixbuf *shot = gdk_pixbuf_new_from_file(shot_path, NULL);
+    if (picture == NULL || shot == NULL) {
+        check(0, "cannot read the picture or the screenshot", shot_path);
+        return 0;
+    }
+    const int sw = gdk_pixbuf_get_width(shot), sh = gdk_pixbuf_get_height(shot);
+    const int sn = gdk_pixbuf_get_n_channels(shot), ss = gdk_pixbuf_get_rowstride(shot);
+    const guchar *sp = gdk_pixbuf_read_pixels(shot);
+    const int w = (int)e.info.width, h = (int)e.info.height;
+    const int key_len = w < 32 ? w : 32;
+    int key_x = 0, key_y = 0;
+    pick_key(&e, key_len, &key_x, &key_y);
+    const guchar *key = e.rgb + ((size_t)key_y * w + key_x) * 3;
+    long best = 0;
+    int at_x = -1, at_y = -1;
+    for (int top = 0; top + h <= sh && best < (long)w * h; ++top)
+        for (int left = 0; left + w <= sw; ++left) {
+            const guchar *p = sp + (size_t)(top + key_y) * ss + (size_t)(left + key_x) * sn;
+            int k = 0;
+            while (k < key_len && p[k * sn] == key[k * 3] && p[k * sn + 1] == key[k * 3 + 1] &&
+                   p[k * sn + 2] == key[k * 3 + 2])
+                ++k;
+            if (k < key_len) continue;
+            const long same = exact_pixels(sp, ss, sn, &e, left, top);
+            if (same > best) {
+                best = same;
+                at_x = left;
+                at_y = top;
+            }
+        }
+    const double share = (double)best / ((double)w * h);
+    printf("screen: picture at %d,%d, %.2f%% of its pixels exact\n", at_x, at_y, 100 * share);
+    check(share > 0.99, "the screenshot does not show the picture", shot_path);
+    g_object_unref(shot);
+    g_object_unref(picture);
+    g_free(e.rgb);
+    return 0;
+}
+
+/* Seconds per run of `what` (0 direct decode, else loader chunk size; -1 by file name). */
+static double time_runs(const char *grp, const guchar *data, gsize length, gssize how, int runs) {
+    const gint64 start = g_get_monotonic_time();
+    for (int i = 0; i < runs; ++i) {
+        GdkPixbuf *pixbuf = NULL;
+        if (how == 0) {
+            Expected e;
+            expect(data, length, &e);
+            g_free(e.rgb);
+            continue;
+        }
+        if (how < 0) {
+            pixbuf = gdk_pixbuf_new_from_file(grp, NULL);
+        } else {
+            GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("grp", NULL);
+            pixbuf = feed(loader, data, length, (gsize)how, NULL);
+            g_object_unref(loader);
+        }
+        if (pixbuf == NULL) return -1;
+        g_object_unref(pixbuf);
+    }
+    return (double)(g_get_monotonic_time() - start) / 1e6 / runs;
+}
+
+/* Ratios measured in one run; nothing is asserted about them. */
+static int run_bench(const char *grp) {
+    guchar *data = NULL;
+    gsize length = 0;
+    if (!g_file_get_contents(grp, (gchar **)&data, &length, NULL)) {
+        check(0, "cannot read the picture", grp);
+        return 0;
+    }
+    const int runs = 20;
+    const double direct = time_runs(grp, data, length, 0, runs);
+    const double by_name = time_runs(grp, data, length, -1, runs);
+    const double chunks_4096 = time_runs(grp, data, length, 4096, runs);
+    const double chunks_1 = time_runs(grp, data, length, 1, runs / 4);
+    check(by_name > 0 && chunks_4096 > 0 && chunks_1 > 0, "a load failed", grp);
+    printf("bench %s (%zu bytes): library decode %.2f ms; gdk_pixbuf_new_from_file x%.2f, "
+           "loader in 4096-byte chunks x%.2f, in 1-byte chunks x%.2f\n",
+           grp, (size_t)length, direct * 1e3, by_name / direct, chunks_4096 / direct, chunks_1 / direct);
+    g_free(data);
+    return 0;
+}
+
+int main(int argc, char **argv) {
+    int usage = 1;
+    if (argc == 3 && strcmp(argv[1], "cases") == 0) usage = run_cases(argv[2]);
+    else if (argc == 5 && strcmp(argv[1], "thumbnail") == 0) usage = run_thumbnail(argv[2], argv[3], atoi(argv[4]));
+    else if (argc == 4 && strcmp(argv[1], "screen") == 0) usage = run_screen(argv[2], argv[3]);
+    else if (argc == 3 && strcmp(argv[1], "bench") == 0) usage = run_bench(argv[2]);
+    if (usage) {
+        fprintf(stderr, "usage: pixbuf_check cases DIR | thumbnail GRP PNG MAX | screen SHOT GRP | bench GRP\n");
+        return 2;
+    }
+    printf("pixbuf: %d passed, %d failed\n", passed, failed);
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,174 @@
+#include "gimp/tests/fixtures.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "gimp/tests/png_io.h"
+#include "tesmora/tesmora.h"
+#include "tests/fixtures/grp_fixtures.h"
+#include "tools/synth.h"
+
+namespace gimptest {
+
+namespace {
+
+// A file name of letters, digits and dashes, numbered to keep the table's order.
+std::string FileName(size_t number, const std::string& caseName) {
+    char prefix[24];
+    std::snprintf(prefix, sizeof prefix, "%02zu-", number);
+    std::string name = prefix;
+    for (char c : caseName) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (keep)
+            name += c;
+        else if (name.back() != '-')
+            name += '-';
+    }
+    if (name.back() == '-') name.pop_back();
+    return name;
+}
+
+bool WriteFile(const std::string& path, const Bytes& bytes, std::string* why) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) *why = "cannot write " + path;
+    return static_cast<bool>(out);
+}
+
+std::string Explain(const Bytes& bytes) {
+    tesmora_info info;
+    const tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), &info);
+    char text[256];
+    tesmora_explain(status, &info, text, sizeof text);
+    return text;
+}
+
+bool Encode(const IndexedPicture& picture, Bytes* file, std::string* why) {
+    size_t bound = 0;
+    if (tesmora_encode_bound(picture.width, picture.height, &bound) != TESMORA_OK) return false;
+    file->resize(bound);
+    size_t written = 0;
+    const tesmora_status status =
+        tesmora_encode(picture.pixels.data(), picture.pixels.size(), picture.width, picture.height, 0,
+                       picture.palette.data(), file->data(), file->size(), &written);
+    if (status != TESMORA_OK) {
+        *why = tesmora_status_text(status);
+        return false;
+    }
+    file->resize(written);
+    return true;
+}
+
+Picture AsPng(const IndexedPicture& p) {
+    Picture png;
+    png.width = p.width;
+    png.height = p.height;
+    png.indexed = true;
+    png.palette = p.palette;
+    png.pixels = p.pixels;
+    return png;
+}
+
+// Pictures whose colours GIMP's conversion to indexed keeps exactly: fewer than 256.
+Picture Colours(uint32_t width, uint32_t height, int channels) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.channels = channels;
+    p.pixels.resize(size_t{width} * height * channels);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* px = &p.pixels[(size_t{y} * width + x) * channels];
+            const uint8_t band = static_cast<uint8_t>((x / 4 + 3 * (y / 3)) % 12);
+            px[0] = static_cast<uint8_t>(20 * band + 5);
+            if (channels == 3) {
+                px[1] = static_cast<uint8_t>(255 - 17 * band);
+                px[2] = static_cast<uint8_t>((y / 5) * 40);
+            }
+        }
+    return p;
+}
+
+// One Script-Fu string: the names we make need no escapes.
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+}  // namespace
+
+bool WriteFixtures(const std::string& dir, std::string* why) {
+    std::ofstream scm(dir + "/cases.scm");
+    std::ofstream expected(dir + "/expected.txt");
+    std::ofstream messages(dir + "/messages.tsv");
+    std::string pictures, declined;
+
+    auto picture = [&](const std::string& base, const Bytes& bytes) {
+        tesmora_info info;
+        tesmora_read_info(bytes.data(), bytes.size(), &info);
+        pictures += " " + Quoted(base);
+        expected << "picture " << base << " type 2 colors 768 layers 1 name " << base << ".grp size "
+                 << info.width << "x" << info.height << "\n";
+        if (!info.complete) messages << "cut\t" << base << "\t" << base << ".grp: " << Explain(bytes) << "\n";
+        return WriteFile(dir + "/" + base + ".grp", bytes, why);
+    };
+
+    const std::vector<fixtures::FileCase> cases = fixtures::StandardCases();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const fixtures::FileCase& c = cases[i];
+        const std::string base = FileName(i, c.name);
+        if (c.status == TESMORA_OK) {
+            if (!picture(base, c.bytes)) return false;
+        } else {
+            declined += " " + Quoted(base);
+            messages << "declined\t" << base << "\t" << base << ".grp: " << Explain(c.bytes) << "\n";
+            if (!WriteFile(dir + "/" + base + ".grp", c.bytes, why)) return false;
+        }
+    }
+
+    // Pictures the library takes but GIMP cannot hold: refused with the sizes, before any allocation.
+    const struct {
+        const char* base;
+        uint32_t width, height;
+    } outsideGimp[] = {{"zero-width", 0, 5}, {"wider-than-gimp", 524289, 1}};
+    for (const auto& c : outsideGimp) {
+        const Bytes bytes = fixtures::PackAsLiterals(fixtures::MakeGrpImage(c.width, c.height));
+        declined += " " + Quoted(c.base);
+        messages << "declined\t" << c.base << "\t" << c.base << ".grp: a " << c.width << " x " << c.height
+                 << " picture: GIMP opens pictures from 1 to 524288 pixels a side\n";
+        if (!WriteFile(dir + "/" + c.base + ".grp", bytes, why)) return false;
+    }
+
+    // Pictures as our compressor packs them, with matches and not only literals.
+    Bytes file;
+    const IndexedPicture anime = MakeSynthPicture(SynthKind::kAnime, 317, 203, 7);
+    const IndexedPicture photo = MakeSynthPicture(SynthKind::kPhoto, 128, 96, 8);
+    if (!Encode(anime, &file, why) || !picture("anime-317x203", file)) return false;
+    if (!Encode(photo, &file, why) || !picture("photo-128x96", file)) return false;
+
+    // Palettised PNGs to export as GRP: a short colormap and a full one.
+    IndexedPicture sixteen = MakeSynthPicture(SynthKind::kAnime, 37, 23, 9);
+    for (uint8_t& index : sixteen.pixels) index %= 16;
+    sixteen.palette.resize(16 * 3);
+    if (!WritePng(dir + "/palette16.png", AsPng(sixteen), why)) return false;
+    if (!WritePng(dir + "/palette256.png", AsPng(MakeSynthPicture(SynthKind::kPhoto, 64, 48, 10)), why))
+        return false;
+    if (!WritePng(dir + "/truecolor.png", Colours(40, 30, 3), why)) return false;
+    if (!WritePng(dir + "/grey.png", Colours(33, 21, 1), why)) return false;
+
+    // The same 4096 x 4096 picture as GRP and PNG, to time the two loads, and a
+    // tiny one for what a load costs whatever the picture (the plug-in's start).
+    const IndexedPicture big = MakeSynthPicture(SynthKind::kAnime, 4096, 4096, 11);
+    if (!Encode(big, &file, why) || !WriteFile(dir + "/big.grp", file, why)) return false;
+    if (!WritePng(dir + "/big.png", AsPng(big), why)) return false;
+    const IndexedPicture tiny = MakeSynthPicture(SynthKind::kAnime, 8, 8, 12);
+    if (!Encode(tiny, &file, why) || !WriteFile(dir + "/tiny.grp", file, why)) return false;
+    if (!WritePng(dir + "/tiny.png", AsPng(tiny), why)) return false;
+
+    scm << "(define grp-pictures '(" << pictures << "))\n";
+    scm << "(define grp-declined '(" << declined << "))\n";
+    if (!scm || !expected || !messages) {
+        *why = "cannot write the lists in " + dir;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace gimptest

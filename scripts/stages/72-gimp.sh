@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The GIMP file plug-in in GIMP itself, headless: installed with gimptool-2.0
+# into a temporary GIMP profile, one GIMP start runs a Script-Fu batch
+# (gimp/tests/grp_batch.scm) over fixtures our own code makes; then what GIMP
+# wrote is compared with the library's decode, and the exported GRP files are
+# expanded with msexpand. A second run, GIMP with its windows under Xvfb,
+# exports as the menus do. Prints the load time of a 4096 x 4096 picture
+# against GIMP's own PNG load of the same picture.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+exec </dev/null
+bash scripts/build-tree.sh native tesmora_gimp tesmora_gimp_check
+check="$PWD/build/native/gimp/tesmora_gimp_check"
+
+work=$(mktemp -d)
+xvfb=""
+cleanup() {
+  [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fixtures="$work/fixtures"
+out="$work/out"
+export GIMP2_DIRECTORY="$work/profile"
+mkdir -p "$fixtures" "$out" "$GIMP2_DIRECTORY"/{brushes,dynamics,fonts,gradients,palettes,patterns,tool-presets}
+# The user's own install step, into the temporary profile.
+gimptool-2.0 --install-bin build/native/gimp/file-grp
+"$check" fixtures "$fixtures"
+cp gimp/tests/grp_batch.scm "$work/"
+
+started=$SECONDS
+status=0
+timeout 900 gimp-console-2.10 -i -d -f \
+  -b "(begin (load \"$work/grp_batch.scm\") (load \"$fixtures/cases.scm\") (grp-batch \"$fixtures\" \"$out\"))" \
+  -b '(gimp-quit 0)' >"$work/gimp.log" 2>&1 || status=$?
+echo "gimp: the batch ran in $((SECONDS - started)) s (exit $status)"
+results="$out/results.txt"
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "gimp check FAILED: $*"; }
+expect() {  # expect WHAT COMMAND...
+  local what="$1"
+  shift
+  if "$@"; then pass; else fail "$what"; fi
+}
+has_line() { grep -qxF -- "$1" "$results"; }
+
+if [[ $status -ne 0 || ! -f "$results" ]] || ! grep -qx done "$results"; then
+  cat "$work/gimp.log"
+  [[ -f "$results" ]] && cat "$results"
+  echo "gimp: the batch did not finish"
+  exit 1
+fi
+expect "no plug-in crashed" bash -c "! grep -q 'Plug-in crashed' '$work/gimp.log'"
+
+# Every fixture loads as an INDEXED image of 256 colours and one layer named after the file.
+expect "what GIMP loaded (expected.txt against results.txt)" \
+  diff "$fixtures/expected.txt" <(grep '^picture ' "$results")
+
+# Its PNG and GRP exports, and the GRP loaded again, hold the library's indices and palette.
+while read -r _ base _; do
+  expect "$base: exported PNG" "$check" same "$fixtures/$base.grp" "$out/$base.png"
+  expect "$base: exported GRP" "$check" same "$fixtures/$base.grp" "$out/$base.grp"
+  expect "$base: GRP loaded again" "$check" same "$fixtures/$base.grp" "$out/$base.again.png"
+  msexpand <"$out/$base.grp" >"$out/$base.expanded"
+  expect "$base: msexpand gives the GRP image" "$check" expanded "$out/$base.grp" "$out/$base.expanded"
+done < <(grep '^picture ' "$results")
+
+# A cut stream says so; a declined file fails with the library's own sentence.
+while IFS=$'\t' read -r kind base text; do
+  if [[ $kind == cut ]]; then
+    expect "$base: the cut stream's message" grep -qF -- "$text; the pixels the stream does not reach are index 0" \
+      "$work/gimp.log"
+  else
+    expect "$base: declined with '$text'" \
+      bash -c 'grep "^declined $1 " "$2" | grep -qF -- "$3"' _ "$base" "$results" "$text"
+  fi
+done <"$fixtures/messages.tsv"
+expect "GIMP still loads a picture after every refusal" grep -q '^alive ' "$results"
+
+# Palettised PNGs export as they are; a 16-entry colormap is padded with black.
+expect "palette16.png kept its 16 colours" has_line "exported palette16 colors 48"
+for base in palette16 palette256; do
+  expect "$base.png exported as GRP" "$check" same "$fixtures/$base.png" "$out/$base.grp"
+  msexpand <"$out/$base.grp" >"$out/$base.expanded"
+  expect "$base: msexpand gives the GRP image" "$check" expanded "$out/$base.grp" "$out/$base.expanded"
+done
+
+# RGB and grey are refused in batch mode with a reason, and export once GIMP converted them.
+for base in truecolor grey; do
+  expect "$base refused" bash -c 'grep "^refused $1 " "$2" | grep -qF "convert the image to indexed first"' \
+    _ "$base" "$results"
+  expect "$base converted by GIMP" has_line "converted $base"
+  expect "$base: the GRP shows the PNG's colours" "$check" colours "$fixtures/$base.png" "$out/$base.grp"
+done
+expect "alpha refused" bash -c 'grep "^refused-alpha palette16 " "$1" | grep -qF "holds no transparency"' \
+  _ "$results"
+
+# As from the menus: GIMP with its windows, messages on the console instead of dialogs.
+# Xvfb picks a free display and writes its number once it serves it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+display=":$(head -n1 "$work/display")"
+status=0
+DISPLAY="$display" timeout 300 gimp --no-splash --no-data --console-messages \
+  -b "(begin (load \"$work/grp_batch.scm\") (grp-interactive \"$fixtures\" \"$out\"))" \
+  -b '(gimp-quit 0)' >"$work/gimp-gui.log" 2>&1 || status=$?
+menu="$out/interactive.txt"
+if [[ $status -ne 0 || ! -f "$menu" ]] || ! grep -qx done "$menu"; then
+  cat "$work/gimp-gui.log"
+  fail "GIMP with windows did not finish the interactive exports (exit $status)"
+else
+  expect "RGB from the menus: GIMP converted a copy" "$check" colours "$fixtures/truecolor.png" "$out/menu-truecolor.grp"
+  expect "RGB from the menus: the image stays RGB" grep -qx "exported truecolor, image type now 0" "$menu"
+  expect "RGB from the menus: the user is told" \
+    grep -qF "menu-truecolor.grp: The GRP file was written from a copy of the image that GIMP converted to indexed" \
+    "$work/gimp-gui.log"
+  expect "GRP opened and exported from the menus" "$check" same "$fixtures/anime-317x203.grp" "$out/menu-anime.grp"
+fi
+
+# The speed of a load as GIMP users see it, best of five, not asserted.
+us() { sed -n "s|^time $fixtures/$1 ||p" "$results"; }
+awk -v grp="$(us big.grp)" -v png="$(us big.png)" -v tgrp="$(us tiny.grp)" -v tpng="$(us tiny.png)" 'BEGIN {
+  printf "gimp: loading a 4096 x 4096 picture: GRP %.0f ms, PNG (GIMP'"'"'s own loader) %.0f ms, ratio %.2f\n",
+         grp / 1000, png / 1000, grp / png
+  printf "gimp: an 8 x 8 picture, what any load costs (the plug-in'"'"'s start): GRP %.0f ms, PNG %.0f ms\n",
+         tgrp / 1000, tpng / 1000
+}'
+
+read -r grp_ms png_ms < <("$check" decode-time "$fixtures/big.grp" "$fixtures/big.png")
+echo "gimp: the decoders alone, from memory: libtesmora $grp_ms ms, libpng $png_ms ms" \
+  "(ratio $(awk -v a="$grp_ms" -v b="$png_ms" 'BEGIN { printf "%.2f", a / b }'))"
+
+echo "gimp: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]

@@ -1,0 +1,593 @@
+// The page: files in (picker, folder, drop), a grid of cards, the viewer,
+// saving and packing. Every GRP verdict and pixel comes from the worker,
+// that is from the library; this thread only draws what it is given.
+'use strict';
+
+const THUMB_SIZE = 128;
+const CARDS_A_FRAME = 100;
+const $ = (id) => document.getElementById(id);
+
+const state = {
+  items: [],         // every card, in the order the files came
+  batches: [],       // { start, total, shown, firstAt, doneAt } for each set of files handed in
+  viewer: null,      // { item, token, result } while the viewer is open
+  zoom: { fit: true, scale: 1 },
+  pendingCards: [],  // items whose card is not in the grid yet
+  toFill: new Set(), // items whose card shows less than they know
+  statusQueued: false,
+  cardsQueued: false,
+  fillQueued: false,
+  zipping: false,
+  version: null,     // the library's, once a worker has told it
+  lastView: null,    // { name, decodeMs, shownMs, at } of the last file shown in the viewer
+};
+
+const pool = new WorkerPool($('worker-source').textContent,
+  Math.max(2, Math.min(4, (navigator.hardwareConcurrency || 2) - 1)), 4);
+
+// ---- language -------------------------------------------------------------
+
+function storedLanguage() {
+  try {
+    return localStorage.getItem('tesmora.language');
+  } catch (e) {
+    return null;
+  }
+}
+
+function setLanguage(lang, remember) {
+  language = lang;
+  document.documentElement.lang = lang;
+  document.title = t('title');
+  for (const el of document.querySelectorAll('[data-i18n]')) el.textContent = t(el.dataset.i18n);
+  for (const el of document.querySelectorAll('[data-i18n-title]')) el.title = t(el.dataset.i18nTitle);
+  $('language').lang = lang === 'ja' ? 'en' : 'ja';
+  for (const item of state.items) if (item.card) fillCard(item);
+  if (state.viewer) renderViewerText();
+  if (state.version) $('version').textContent = t('version', { version: state.version });
+  showStatus();
+  if (remember) {
+    try {
+      localStorage.setItem('tesmora.language', lang);
+    } catch (e) {
+      // A page opened from a file may have no storage; the choice then lasts until it closes.
+    }
+  }
+}
+
+// ---- files in ---------------------------------------------------------------
+
+// Directory entries are read in batches until one comes back empty.
+async function walkDirectory(dir, out) {
+  const reader = dir.createReader();
+  for (;;) {
+    const entries = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+    if (entries.length === 0) return;
+    for (const entry of entries) {
+      if (entry.isDirectory) await walkDirectory(entry, out);
+      else out.push({ file: await new Promise((resolve, reject) => entry.file(resolve, reject)),
+        path: entry.fullPath.replace(/^\//, ''), fromFolder: true });
+    }
+  }
+}
+
+async function filesFromDrop(transfer) {
+  // Entries and files must be taken before the first await: the drop data goes away after it.
+  const dropped = [...transfer.items].filter((i) => i.kind === 'file')
+    .map((i) => ({ entry: i.webkitGetAsEntry ? i.webkitGetAsEntry() : null, file: i.getAsFile() }));
+  const out = [];
+  for (const { entry, file } of dropped) {
+    if (entry && entry.isDirectory) await walkDirectory(entry, out);
+    else if (file) out.push({ file, path: file.name, fromFolder: false });
+  }
+  return out;
+}
+
+function filesFromInput(input) {
+  const list = [...input.files].map((file) => ({ file, path: file.webkitRelativePath || file.name,
+    fromFolder: Boolean(file.webkitRelativePath) }));
+  input.value = '';
+  return list;
+}
+
+// Folders give their GRP files (any case); files picked or dropped one by one
+// are all tried, PNG pictures are packed.
+function addFiles(list, { pack = false } = {}) {
+  const pictures = [];
+  const pngs = [];
+  for (const f of list) {
+    if (pack || (!f.fromFolder && /\.png$/i.test(f.file.name))) pngs.push(f);
+    else if (!f.fromFolder || /\.grp$/i.test(f.file.name)) pictures.push(f);
+  }
+  if (pictures.length) addPictures(pictures);
+  for (const f of pngs) packPng(f);
+}
+
+// ---- grid ---------------------------------------------------------------------
+
+function newItem(entry, extra = {}) {
+  // No file.size here: for a file from a folder it costs a disk look-up on this thread.
+  const item = { file: entry.file, path: entry.path, name: entry.path.split('/').pop(), size: entry.size,
+    result: null, card: null, removed: false, packed: null, refused: null, batch: null, ...extra };
+  state.items.push(item);
+  state.pendingCards.push(item);
+  scheduleCards();
+  return item;
+}
+
+function addPictures(list, extra = {}) {
+  const batch = { start: performance.now(), total: list.length, shown: 0, firstAt: null, doneAt: null,
+    pictures: 0, declined: 0 };
+  state.batches.push(batch);
+  for (const entry of list) {
+    const item = newItem(entry, { batch, ...extra });
+    pool.call('thumb', { file: item.file, max: THUMB_SIZE })
+      .then((result) => settle(item, result))
+      .catch((e) => settle(item, { status: -1, failure: e.message }));
+  }
+  showStatus();
+}
+
+function settle(item, result) {
+  if (item.removed) return;
+  item.result = result;
+  if (item.card) queueFill(item);
+}
+
+// A card counts as shown once its outcome is in the grid.
+function countShown(item) {
+  const batch = item.batch;
+  if (!batch || item.counted) return;
+  item.counted = true;
+  batch.shown++;
+  if (item.result.status === 0 && !item.result.memory) batch.pictures++;
+  else batch.declined++;
+  if (batch.firstAt === null) batch.firstAt = performance.now();
+  if (batch.shown === batch.total) batch.doneAt = performance.now();
+  showStatus();
+}
+
+// Cards are filled once a frame, all that arrived since, in one go.
+function queueFill(item) {
+  state.toFill.add(item);
+  if (state.fillQueued) return;
+  state.fillQueued = true;
+  requestAnimationFrame(() => {
+    state.fillQueued = false;
+    for (const i of state.toFill) if (!i.removed) fillCard(i);
+    state.toFill.clear();
+  });
+}
+
+function scheduleCards() {
+  if (state.cardsQueued) return;
+  state.cardsQueued = true;
+  requestAnimationFrame(() => {
+    state.cardsQueued = false;
+    const grid = $('grid');
+    const fragment = document.createDocumentFragment();
+    for (const item of state.pendingCards.splice(0, CARDS_A_FRAME)) {
+      if (!item.removed) fragment.appendChild(buildCard(item));
+    }
+    grid.appendChild(fragment);
+    $('hint').hidden = state.items.length > 0;
+    if (state.pendingCards.length) scheduleCards();
+  });
+}
+
+function element(tag, className, text) {
+  const el = document.createElement(tag);
+  if (className) el.className = className;
+  if (text !== undefined) el.textContent = text;
+  return el;
+}
+
+// Why a file shows no picture: { title, text }, or null when it does.
+function reasonOf(result) {
+  if (!result) return null;
+  if (result.failure) return { title: t('page-error', { text: result.failure }), text: '' };
+  if (result.memory) return { title: t('page-memory', { width: result.width, height: result.height }), text: '' };
+  if (result.status !== 0) return { title: statusName(result.status, result.statusText), text: result.text };
+  return null;
+}
+
+// A card's parts are made once; fillCard sets what they say, again whenever
+// the outcome arrives or the language changes.
+function buildCard(item) {
+  const card = document.createElement('article');
+  card.tabIndex = 0;
+  card.title = item.path;
+  item.card = card;
+  item.parts = { thumb: element('div', 'thumb'), name: element('div', 'name', item.path), meta: element('div', 'meta'),
+    state: element('div', 'state') };
+  card.append(item.parts.thumb, item.parts.name, item.parts.meta, item.parts.state);
+  if (item.packed) {
+    item.parts.save = element('button', 'save-grp');
+    item.parts.save.type = 'button';
+    item.parts.save.addEventListener('click', () => saveBlob(item.file, item.name));
+    card.append(item.parts.save);
+  }
+  card.addEventListener('click', (e) => {
+    if (e.target.tagName !== 'BUTTON') openViewer(item);
+  });
+  card.addEventListener('keydown', (e) => {
+    if ((e.key === 'Enter' || e.key === ' ') && e.target === card) {
+      e.preventDefault();
+      openViewer(item);
+    }
+  });
+  fillCard(item);
+  return card;
+}
+
+function fillCard(item) {
+  const { card, parts } = item;
+  const r = item.result;
+  const reason = item.refused
+    ? { title: t('pack-refused'), text: t(item.refused.code, { name: item.name, ...item.refused.params }) }
+    : reasonOf(r);
+  const kind = item.refused ? 'refused' : !r ? 'pending' : reason ? 'declined' : r.complete ? 'picture' : 'cut';
+  card.className = `card ${kind}`;
+  card.dataset.status = r ? String(r.status) : '';
+  card.dataset.kind = kind;
+  if (reason) {
+    if (!parts.reasonTitle) {
+      parts.reasonTitle = element('span', 'reason-title');
+      parts.reasonText = element('span', 'reason-text');
+      parts.thumb.replaceChildren(parts.reasonTitle, parts.reasonText);
+    }
+    parts.reasonTitle.textContent = reason.title;
+    parts.reasonText.textContent = reason.text;
+  } else if (r && r.thumb && !parts.canvas) {
+    parts.canvas = drawThumbnail(r.thumb);
+    r.thumb = null;
+    parts.thumb.replaceChildren(parts.canvas);
+  }
+  const size = r && r.size !== undefined ? r.size : item.size;
+  const meta = size === undefined ? [] : [formatBytes(size)];
+  if (r && !reason) meta.push(`${r.width} × ${r.height}`);
+  parts.meta.textContent = meta.join(' · ');
+  let line = '';
+  if (item.packed) {
+    line = t('packed-from', { name: item.packed.from, colours: item.packed.colours, kind: t(`kind-${item.packed.kind}`) });
+  } else if (!r && !item.refused) {
+    line = t('pending');
+  } else if (r && !reason && !r.complete) {
+    line = t('cut');
+  }
+  parts.state.textContent = line;
+  parts.state.title = r && !reason && !r.complete ? `${t('cut-title')} ${r.text}` : '';
+  if (parts.save) parts.save.textContent = t('save-grp');
+  if (r) countShown(item);
+}
+
+function drawThumbnail(thumb) {
+  const canvas = document.createElement('canvas');
+  const { width, height } = thumb;
+  canvas.width = width;
+  canvas.height = height;
+  // Small pictures are drawn larger, pixel for pixel.
+  const scale = Math.max(1, Math.floor(THUMB_SIZE / Math.max(width, height)));
+  canvas.style.width = `${width * scale}px`;
+  canvas.style.height = `${height * scale}px`;
+  // The bitmap is handed over: its size reads 0 from here on.
+  canvas.getContext('bitmaprenderer').transferFromImageBitmap(thumb);
+  return canvas;
+}
+
+function showStatus() {
+  if (state.statusQueued) return;
+  state.statusQueued = true;
+  requestAnimationFrame(() => {
+    state.statusQueued = false;
+    const batch = state.batches[state.batches.length - 1];
+    if (!batch || state.zipping) return;
+    const row = $('progress-row');
+    if (batch.doneAt === null) {
+      row.hidden = false;
+      $('progress').value = batch.shown / batch.total;
+      $('progress-text').textContent = t('reading', { done: batch.shown, total: batch.total });
+      $('status').textContent = '';
+    } else {
+      row.hidden = true;
+      $('status').textContent = t('done', { total: batch.total, pictures: batch.pictures, declined: batch.declined,
+        seconds: Number(((batch.doneAt - batch.start) / 1000).toFixed(2)) });
+    }
+  });
+}
+
+function clearAll() {
+  pool.cancelQueued('cleared');
+  if (state.viewer) $('viewer').close();
+  for (const item of state.items) item.removed = true;
+  state.items = [];
+  state.pendingCards = [];
+  state.batches = [];
+  $('grid').replaceChildren();
+  $('hint').hidden = false;
+  $('status').textContent = '';
+  $('progress-row').hidden = true;
+}
+
+// ---- viewer -------------------------------------------------------------------
+
+function viewable() {
+  return state.items.filter((i) => !i.refused);
+}
+
+function openViewer(item) {
+  if (item.refused) return;
+  const dialog = $('viewer');
+  if (!dialog.open) dialog.showModal();
+  showInViewer(item);
+}
+
+async function showInViewer(item) {
+  const token = {};
+  state.viewer = { item, token, result: null };
+  renderViewerText();
+  const canvas = $('picture');
+  canvas.hidden = true;
+  $('viewer-reason').hidden = true;
+  $('swatches').classList.add('empty');
+  const asked = performance.now();
+  let result;
+  try {
+    result = await pool.call('view', { file: item.file }, { urgent: true });
+  } catch (e) {
+    result = { status: -1, failure: e.message };
+  }
+  if (!state.viewer || state.viewer.token !== token) return;
+  state.viewer.result = result;
+  if (!reasonOf(result) && result.rgba && result.width > 0 && result.height > 0) {
+    try {
+      canvas.width = result.width;
+      canvas.height = result.height;
+      canvas.getContext('2d').putImageData(
+        new ImageData(new Uint8ClampedArray(result.rgba.buffer), result.width, result.height), 0, 0);
+      canvas.hidden = false;
+      applyZoom();
+    } catch (e) {
+      // Beyond what a canvas of this browser may hold.
+      result.memory = true;
+    }
+    result.rgba = null;
+  }
+  const reason = reasonOf(result);
+  if (canvas.hidden) {
+    const box = $('viewer-reason');
+    box.replaceChildren(element('p', 'reason-title', reason ? reason.title : ''),
+      element('p', 'reason-text', reason ? reason.text : result.text));
+    box.hidden = false;
+  }
+  if (result.palette && !reason) showPalette(result.palette);
+  state.lastView = { name: item.path, decodeMs: result.decodeMs, shownMs: performance.now() - asked, at: performance.now() };
+  renderViewerText();
+}
+
+function renderViewerText() {
+  const { item, result } = state.viewer;
+  const list = viewable();
+  $('viewer-name').textContent = item.path;
+  $('viewer-position').textContent = t('position', { index: list.indexOf(item) + 1, total: list.length });
+  let text = '';
+  if (result && !reasonOf(result)) {
+    text = result.text;
+    if (result.decodeMs !== undefined) text += ` · ${t('decoded-in', { ms: Number(result.decodeMs.toFixed(1)) })}`;
+  }
+  $('viewer-text').textContent = text;
+  $('viewer-text').classList.toggle('cut', Boolean(result && !result.complete));
+  $('zoom-level').textContent = `${Math.round(state.zoom.scale * 100)}%`;
+  $('save-png').disabled = !result || Boolean(reasonOf(result));
+}
+
+function step(delta) {
+  if (!state.viewer) return;
+  const list = viewable();
+  const at = list.indexOf(state.viewer.item);
+  const next = list[Math.min(list.length - 1, Math.max(0, at + delta))];
+  if (next && next !== state.viewer.item) showInViewer(next);
+}
+
+const ZOOM_STEPS = [1 / 16, 1 / 8, 1 / 4, 1 / 3, 1 / 2, 2 / 3, 1, 1.5, 2, 3, 4, 6, 8, 12, 16, 24, 32];
+
+function applyZoom() {
+  const canvas = $('picture');
+  const stage = $('stage');
+  if (state.zoom.fit) {
+    state.zoom.scale = Math.min((stage.clientWidth - 16) / canvas.width, (stage.clientHeight - 16) / canvas.height);
+    if (state.zoom.scale > 1) state.zoom.scale = Math.floor(state.zoom.scale);
+  }
+  canvas.style.width = `${canvas.width * state.zoom.scale}px`;
+  canvas.style.height = `${canvas.height * state.zoom.scale}px`;
+  $('zoom-level').textContent = `${Math.round(state.zoom.scale * 100)}%`;
+}
+
+function zoomBy(direction) {
+  const s = state.zoom.scale;
+  const next = direction > 0 ? ZOOM_STEPS.find((z) => z > s * 1.001) : [...ZOOM_STEPS].reverse().find((z) => z < s / 1.001);
+  state.zoom = { fit: false, scale: next ?? s };
+  applyZoom();
+}
+
+function setZoom(fit) {
+  state.zoom = { fit, scale: 1 };
+  applyZoom();
+}
+
+function showPalette(palette) {
+  const swatches = $('swatches');
+  if (swatches.children.length !== 256) {
+    for (let i = 0; i < 256; i++) {
+      const swatch = document.createElement('div');
+      swatch.dataset.index = String(i);
+      swatches.appendChild(swatch);
+    }
+  }
+  for (let i = 0; i < 256; i++) {
+    const hex = `#${[...palette.subarray(3 * i, 3 * i + 3)].map((v) => v.toString(16).padStart(2, '0')).join('')}`;
+    const swatch = swatches.children[i];
+    swatch.style.background = hex;
+    swatch.title = t('swatch', { index: i, hex });
+  }
+  swatches.classList.remove('empty');
+}
+
+function pickSwatch(event) {
+  const index = event.target.dataset.index;
+  if (index === undefined) return;
+  for (const s of $('swatches').querySelectorAll('.selected')) s.classList.remove('selected');
+  event.target.classList.add('selected');
+  $('swatch-info').textContent = event.target.title;
+}
+
+// ---- saving and packing ---------------------------------------------------------
+
+function saveBlob(blob, name) {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(blob);
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+}
+
+function pngName(name) {
+  return `${name.replace(/\.grp$/i, '')}.png`;
+}
+
+async function saveViewedPng() {
+  if (!state.viewer) return;
+  const { item } = state.viewer;
+  try {
+    const result = await pool.call('png', { file: item.file }, { urgent: true });
+    if (result.png) saveBlob(new Blob([result.png], { type: 'image/png' }), pngName(item.name));
+  } catch (e) {
+    $('viewer-text').textContent = t('page-error', { text: e.message });
+  }
+}
+
+async function saveZip() {
+  // The worker leaves out what the library declines.
+  const entries = state.items.filter((i) => !i.refused).map((i) => ({ file: i.file, path: i.path }));
+  if (!state.items.some((i) => i.result && !reasonOf(i.result) && !i.refused)) {
+    $('status').textContent = t('zip-empty');
+    return;
+  }
+  state.zipping = true;
+  const row = $('progress-row');
+  row.hidden = false;
+  const progress = (done, total) => {
+    $('progress').value = done / total;
+    $('progress-text').textContent = t('zip-progress', { done, total });
+  };
+  progress(0, entries.length);
+  try {
+    const result = await pool.call('zip', { entries }, { urgent: true, onProgress: progress });
+    saveBlob(result.zip, 'tesmora-pictures.zip');
+    $('status').textContent = t('zip-done', { added: result.added, skipped: result.skipped });
+  } catch (e) {
+    $('status').textContent = t('page-error', { text: e.message });
+  } finally {
+    state.zipping = false;
+    row.hidden = true;
+  }
+}
+
+async function packPng(entry) {
+  let result;
+  try {
+    result = await pool.call('pack', { file: entry.file }, { urgent: true });
+  } catch (e) {
+    result = { refused: 'encode', params: { text: e.message } };
+  }
+  if (result.refused) {
+    newItem(entry, { refused: { code: result.refused, params: result.params } });
+    return;
+  }
+  const name = `${entry.file.name.replace(/\.png$/i, '')}.grp`;
+  const file = new File([result.grp], name, { type: 'application/octet-stream' });
+  const path = entry.path.replace(/[^/]*$/, name);
+  addPictures([{ file, path }], { packed: { from: entry.file.name, colours: result.colours, kind: result.kind } });
+}
+
+// ---- wiring -------------------------------------------------------------------------
+
+function wire() {
+  $('open-files').addEventListener('change', (e) => addFiles(filesFromInput(e.target)));
+  $('open-folder').addEventListener('change', (e) => addFiles(filesFromInput(e.target)));
+  $('pack-files').addEventListener('change', (e) => addFiles(filesFromInput(e.target), { pack: true }));
+  $('save-zip').addEventListener('click', saveZip);
+  $('clear').addEventListener('click', clearAll);
+  $('language').addEventListener('click', () => setLanguage(language === 'ja' ? 'en' : 'ja', true));
+
+  const zone = document.body;
+  zone.addEventListener('dragover', (e) => {
+    e.preventDefault();
+    $('drop-zone').classList.add('dragging');
+  });
+  zone.addEventListener('dragleave', (e) => {
+    if (e.target === zone || !zone.contains(e.relatedTarget)) $('drop-zone').classList.remove('dragging');
+  });
+  zone.addEventListener('drop', async (e) => {
+    e.preventDefault();
+    $('drop-zone').classList.remove('dragging');
+    addFiles(await filesFromDrop(e.dataTransfer));
+  });
+
+  const dialog = $('viewer');
+  dialog.addEventListener('close', () => {
+    state.viewer = null;
+    $('picture').width = 1;
+    $('picture').height = 1;
+  });
+  dialog.addEventListener('keydown', (e) => {
+    const keys = { ArrowRight: () => step(1), PageDown: () => step(1), ArrowLeft: () => step(-1),
+      PageUp: () => step(-1), Home: () => step(-Infinity), End: () => step(Infinity), '+': () => zoomBy(1),
+      '=': () => zoomBy(1), '-': () => zoomBy(-1), '0': () => setZoom(true), '1': () => setZoom(false) };
+    const action = keys[e.key];
+    if (action && !e.ctrlKey && !e.metaKey && !e.altKey) {
+      e.preventDefault();
+      action();
+    }
+  });
+  $('previous').addEventListener('click', () => step(-1));
+  $('next').addEventListener('click', () => step(1));
+  $('fit').addEventListener('click', () => setZoom(true));
+  $('actual').addEventListener('click', () => setZoom(false));
+  $('zoom-in').addEventListener('click', () => zoomBy(1));
+  $('zoom-out').addEventListener('click', () => zoomBy(-1));
+  $('save-png').addEventListener('click', saveViewedPng);
+  $('close').addEventListener('click', () => dialog.close());
+  $('swatches').addEventListener('click', pickSwatch);
+  window.addEventListener('resize', () => {
+    if (state.viewer && state.zoom.fit) applyZoom();
+  });
+
+  pool.call('version', {}, { urgent: true })
+    .then((r) => {
+      state.version = r.version;
+      $('version').textContent = t('version', { version: r.version });
+    })
+    .catch(() => {});
+}
+
+// What the page has done, for anyone who asks (its browser test does).
+window.tesmora = {
+  get batches() {
+    return state.batches.map((b) => ({ ...b }));
+  },
+  get lastView() {
+    return state.lastView;
+  },
+  get language() {
+    return language;
+  },
+  get version() {
+    return state.version;
+  },
+};
+
+wire();
+setLanguage(chooseLanguage(storedLanguage(), navigator.languages || [navigator.language]), false);

@@ -1,0 +1,172 @@
+// The page's words in English and Japanese. Reasons a file is declined are
+// the library's own: its status names in English (tesmora_status_text) or
+// their Japanese translation here, and always its sentence (tesmora_explain).
+'use strict';
+
+const MESSAGES = {
+  en: {
+    'title': 'Tesmora: GRP pictures',
+    'tagline': 'Shows, converts and packs GRP pictures in this browser. Nothing leaves your computer.',
+    'open-files': 'Open files',
+    'open-folder': 'Open folder',
+    'pack': 'Pack PNG into GRP',
+    'save-zip': 'Save all as ZIP',
+    'clear': 'Clear',
+    'language': '日本語',
+    'language-title': 'Japanese',
+    'drop-hint': 'Drop GRP files or whole folders here, or PNG pictures to pack them into GRP files.',
+    'reading': 'Reading {done} of {total}…',
+    'done': 'Files: {total} · pictures: {pictures} · declined: {declined} · {seconds} s',
+    'pending': 'reading…',
+    'cut': 'cut',
+    'cut-title': 'The stream ends early: pixels it does not reach are palette entry 0.',
+    'save-grp': 'Save GRP',
+    'packed-from': 'packed from {name} ({kind}, {colours} colours)',
+    'kind-palette': 'palettised',
+    'kind-grey': 'grey',
+    'kind-colour': 'RGB',
+    'pack-refused': 'not packed',
+    'fit': 'Fit',
+    'actual': '1:1',
+    'zoom-in': 'Zoom in (+)',
+    'zoom-out': 'Zoom out (−)',
+    'previous': 'Previous (←)',
+    'next': 'Next (→)',
+    'close': 'Close (Esc)',
+    'save-png': 'Save PNG',
+    'palette': 'Palette',
+    'swatch': 'index {index}: {hex}',
+    'decoded-in': 'decoded in {ms} ms',
+    'position': '{index} of {total}',
+    'zip-progress': 'Making the ZIP: {done} of {total}',
+    'zip-done': 'ZIP saved. PNG files in it: {added}; left out (not pictures): {skipped}',
+    'zip-empty': 'There are no pictures to save yet.',
+    'page-memory': 'too large to show here: this browser cannot hold {width} × {height} pixels',
+    'page-error': 'the page failed on this file: {text}',
+    'png-signature': '{name} is not a PNG file.',
+    'png-cut': '{name} is cut short.',
+    'png-crc': '{name} is damaged: the checksum of its {chunk} chunk does not match.',
+    'png-damaged': '{name} is not a valid PNG file.',
+    'png-unknown-chunk': '{name} uses a PNG feature this page does not know ({chunk}).',
+    'png-16bit': '{name} has 16 bits a sample; only pictures of up to 8 bits a sample are packed exactly.',
+    'png-too-large': '{name} is {width} × {height}: too large to pack here.',
+    'png-alpha': '{name} has transparent pixels, and a GRP picture has none. Put it on a background first.',
+    'png-colours': '{name} has {colours} colours, and a GRP picture holds at most 256. Reduce it to 256 colours first (for example with `tesmora pack --dither`, or in an image editor).',
+    'encode': '{name} cannot be packed: {text}',
+    'memory': '{name} is too large for this browser\'s memory.',
+    'licences': 'Licences',
+    'version': 'libtesmora {version}, running as WebAssembly in this page',
+  },
+  ja: {
+    'title': 'Tesmora: GRP 画像',
+    'tagline': 'GRP 画像をこのブラウザーの中で表示・変換・作成します。ファイルはどこにも送信されません。',
+    'open-files': 'ファイルを開く',
+    'open-folder': 'フォルダーを開く',
+    'pack': 'PNG から GRP を作成',
+    'save-zip': 'すべて ZIP で保存',
+    'clear': 'クリア',
+    'language': 'English',
+    'language-title': '英語',
+    'drop-hint': 'GRP ファイルやフォルダーをここにドロップしてください。PNG 画像をドロップすると GRP ファイルを作成します。',
+    'reading': '{total} 件中 {done} 件を読み込み中…',
+    'done': '{total} 件: 画像 {pictures} 件、読めないファイル {declined} 件（{seconds} 秒）',
+    'pending': '読み込み中…',
+    'cut': '途中まで',
+    'cut-title': 'データが途中で終わっています。届かない画素はパレットの 0 番で表示しています。',
+    'save-grp': 'GRP を保存',
+    'packed-from': '{name} から作成（{kind}、{colours} 色）',
+    'kind-palette': 'パレット',
+    'kind-grey': 'グレー',
+    'kind-colour': 'RGB',
+    'pack-refused': '作成できません',
+    'fit': '全体',
+    'actual': '等倍',
+    'zoom-in': '拡大 (+)',
+    'zoom-out': '縮小 (−)',
+    'previous': '前へ (←)',
+    'next': '次へ (→)',
+    'close': '閉じる (Esc)',
+    'save-png': 'PNG で保存',
+    'palette': 'パレット',
+    'swatch': '{index} 番: {hex}',
+    'decoded-in': 'デコード {ms} ミリ秒',
+    'position': '{total} 件中 {index} 件目',
+    'zip-progress': 'ZIP を作成中: {total} 件中 {done} 件',
+    'zip-done': 'ZIP を保存しました: 画像 {added} 件（対象外 {skipped} 件）',
+    'zip-empty': '保存できる画像がまだありません。',
+    'page-memory': 'ここでは表示できません: {width} × {height} 画素はこのブラウザーのメモリーに収まりません',
+    'page-error': 'このファイルの処理に失敗しました: {text}',
+    'png-signature': '{name} は PNG ファイルではありません。',
+    'png-cut': '{name} は途中で切れています。',
+    'png-crc': '{name} は壊れています（{chunk} チャンクのチェックサムが合いません）。',
+    'png-damaged': '{name} は正しい PNG ファイルではありません。',
+    'png-unknown-chunk': '{name} にはこのページが知らない PNG の機能（{chunk}）が使われています。',
+    'png-16bit': '{name} は 1 サンプル 16 ビットです。正確に変換できるのは 1 サンプル 8 ビットまでの画像です。',
+    'png-too-large': '{name} は {width} × {height} で、ここで変換するには大きすぎます。',
+    'png-alpha': '{name} には透明な画素があります。GRP 画像は透明を持てないので、先に背景と合成してください。',
+    'png-colours': '{name} は {colours} 色で、GRP 画像は 256 色までです。先に 256 色に減色してください（`tesmora pack --dither` や画像編集ソフトで）。',
+    'encode': '{name} から GRP を作成できません: {text}',
+    'memory': '{name} はこのブラウザーのメモリーに収まりません。',
+    'licences': 'ライセンス',
+    'version': 'libtesmora {version}（このページの中で WebAssembly として動作）',
+  },
+};
+
+// Japanese names of the library's statuses, by number.
+const STATUS_NAMES_JA = [
+  '正常',
+  'SZDD 形式ではありません',
+  'GRP 画像ではありません',
+  '画像がヘッダーより短い',
+  'ヘッダーの途中でデータが終わっています',
+  '対応していない色深度',
+  '幅または高さが大きすぎます',
+  '画像の大きさがあふれます',
+  '画素データが展開後の長さを超えています',
+  'メモリーが足りません',
+  '引数が正しくありません',
+  '行の幅が足りません',
+  '出力先が小さすぎます',
+  'GRP ファイルには大きすぎます',
+];
+
+let language = 'en';
+
+function chooseLanguage(preferred, languages) {
+  if (preferred === 'en' || preferred === 'ja') return preferred;
+  return (languages[0] || '').toLowerCase().startsWith('ja') ? 'ja' : 'en';
+}
+
+function t(key, params = {}) {
+  const text = MESSAGES[language][key] ?? MESSAGES.en[key] ?? key;
+  return text.replace(/\{(\w+)\}/g, (m, name) => (name in params ? formatParam(params[name]) : m));
+}
+
+// Number formats are slow to make: one of each for each language.
+const numberFormats = new Map();
+function formatNumber(value, digits = 0) {
+  const key = `${language}/${digits}`;
+  if (!numberFormats.has(key)) numberFormats.set(key, new Intl.NumberFormat(language, { maximumFractionDigits: digits }));
+  return numberFormats.get(key).format(value);
+}
+
+function formatParam(value) {
+  return typeof value === 'number' ? formatNumber(value, 2) : String(value);
+}
+
+// What the page calls a status: the library's words, or their translation.
+function statusName(status, libraryText) {
+  return language === 'ja' && STATUS_NAMES_JA[status] ? STATUS_NAMES_JA[status] : libraryText;
+}
+
+function formatBytes(n) {
+  if (n < 1024) return `${formatNumber(n)} B`;
+  const units = ['KB', 'MB', 'GB'];
+  let value = n / 1024;
+  let unit = 0;
+  while (value >= 1024 && unit < units.length - 1) {
+    value /= 1024;
+    unit++;
+  }
+  return `${formatNumber(value, 1)} ${units[unit]}`;
+}

@@ -1,0 +1,80 @@
+// A few copies of the worker, each given a few jobs at a time from one queue
+// (while one job waits for its file to be read, another decodes): the grid's
+// thumbnails wait behind whatever the user just asked for.
+'use strict';
+
+class WorkerPool {
+  constructor(source, size, depth) {
+    this.depth = depth;
+    this.url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+    this.workers = [];
+    this.queue = [];
+    this.calls = new Map();
+    this.nextId = 1;
+    for (let i = 0; i < size; i++) this.workers.push(this.spawn());
+  }
+
+  spawn() {
+    const slot = { worker: new Worker(this.url), running: 0 };
+    slot.worker.onmessage = (event) => this.answer(slot, event.data);
+    slot.worker.onerror = (event) => {
+      event.preventDefault();
+      this.fail(slot, event.message || 'worker error');
+    };
+    return slot;
+  }
+
+  // Runs `op` in a worker; `urgent` jobs go before the queued ones.
+  call(op, args, { urgent = false, onProgress = null } = {}) {
+    return new Promise((resolve, reject) => {
+      const job = { id: this.nextId++, op, args, resolve, reject, onProgress, slot: null };
+      if (urgent) this.queue.unshift(job);
+      else this.queue.push(job);
+      this.pump();
+    });
+  }
+
+  // Drops the jobs that have not started.
+  cancelQueued(reason) {
+    for (const job of this.queue.splice(0)) job.reject(new Error(reason));
+  }
+
+  pump() {
+    while (this.queue.length) {
+      const slot = this.workers.reduce((a, b) => (b.running < a.running ? b : a));
+      if (slot.running >= this.depth) return;
+      const job = this.queue.shift();
+      job.slot = slot;
+      slot.running++;
+      this.calls.set(job.id, job);
+      slot.worker.postMessage({ id: job.id, op: job.op, args: job.args });
+    }
+  }
+
+  answer(slot, message) {
+    const job = this.calls.get(message.id);
+    if (!job) return;
+    if (message.progress) {
+      if (job.onProgress) job.onProgress(...message.progress);
+      return;
+    }
+    this.calls.delete(message.id);
+    slot.running--;
+    if ('error' in message) job.reject(new Error(message.error));
+    else job.resolve(message.result);
+    this.pump();
+  }
+
+  // A worker that died takes its jobs with it; a new one takes its place.
+  fail(slot, reason) {
+    for (const [id, job] of this.calls) {
+      if (job.slot !== slot) continue;
+      this.calls.delete(id);
+      job.reject(new Error(reason));
+    }
+    slot.worker.terminate();
+    const index = this.workers.indexOf(slot);
+    this.workers[index] = this.spawn();
+    this.pump();
+  }
+}

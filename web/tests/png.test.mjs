@@ -1,0 +1,192 @@
+// The page's PNG reader and writer, run in Node on the worker's own script:
+// every colour type and bit depth it packs, interlaced or not, what it refuses
+// and why, and a mutation fuzz run that may end only in a picture or a PngError.
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { deflateSync } from 'node:zlib';
+
+import { png } from './load_page_scripts.mjs';
+import { writePng } from './png_writer.mjs';
+
+const { pngToIndexed, encodePalettePng, PngError, crc32 } = png;
+
+function random(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s * 1664525 + 1013904223) >>> 0;
+    return s;
+  };
+}
+
+function samplesOf(count, top, seed) {
+  const next = random(seed);
+  return Array.from({ length: count }, () => next() % (top + 1));
+}
+
+function refusal(bytes) {
+  try {
+    pngToIndexed(bytes);
+  } catch (e) {
+    if (e instanceof PngError) return e;
+    throw e;
+  }
+  return null;
+}
+
+test('palettised and grey PNGs keep their indices exactly', () => {
+  for (const colorType of [3, 0]) {
+    for (const bitDepth of [1, 2, 4, 8]) {
+      for (const interlace of [false, true]) {
+        const [width, height] = [13, 7];
+        const top = (1 << bitDepth) - 1;
+        const samples = samplesOf(width * height, top, bitDepth * 31 + colorType);
+        const palette = colorType === 3 ? Buffer.from(Array.from({ length: 3 * (top + 1) }, (_, i) => (i * 37) & 255)) : null;
+        const file = writePng({ width, height, colorType, bitDepth, samples, palette, interlace });
+        const got = pngToIndexed(file);
+        const what = `type ${colorType}, ${bitDepth} bits, interlace ${interlace}`;
+        assert.deepEqual([...got.indices], samples, what);
+        assert.equal(got.kind, colorType === 3 ? 'palette' : 'grey');
+        assert.equal(got.palette.length, 768);
+        for (let i = 0; i <= top; i++) {
+          const want = colorType === 3 ? [...palette.subarray(3 * i, 3 * i + 3)] : Array(3).fill(Math.round((i * 255) / top));
+          assert.deepEqual([...got.palette.subarray(3 * i, 3 * i + 3)], want, `${what}, entry ${i}`);
+        }
+        assert.ok(got.palette.subarray(3 * (top + 1)).every((v) => v === 0), `${what}: unused entries are 0`);
+      }
+    }
+  }
+});
+
+test('colour PNGs of up to 256 colours are packed exactly, in the order colours appear', () => {
+  const colours = Array.from({ length: 256 }, (_, i) => [i, (i * 3) & 255, 255 - i]);
+  const cases = [
+    { colorType: 2, channels: (c) => c, interlace: false },
+    { colorType: 2, channels: (c) => c, interlace: true },
+    { colorType: 6, channels: (c) => [...c, 255], interlace: false },
+    { colorType: 4, channels: (c) => [c[0], 255], interlace: true },
+  ];
+  for (const { colorType, channels, interlace } of cases) {
+    const [width, height] = [40, 19];
+    const picks = samplesOf(width * height, 255, colorType);
+    const samples = picks.flatMap((p) => channels(colours[p]));
+    const got = pngToIndexed(writePng({ width, height, colorType, samples, interlace }));
+    assert.equal(got.kind, 'colour');
+    const firstSeen = [...new Set(picks.map((p) => channels(colours[p]).slice(0, colorType === 4 ? 1 : 3).join()))];
+    assert.equal(got.colours, firstSeen.length);
+    for (let i = 0; i < picks.length; i++) {
+      const c = colours[picks[i]];
+      const want = colorType === 4 ? [c[0], c[0], c[0]] : c;
+      assert.deepEqual([...got.palette.subarray(3 * got.indices[i], 3 * got.indices[i] + 3)], want, `pixel ${i}`);
+    }
+    assert.equal(got.indices[0], 0, 'the first colour is entry 0');
+  }
+});
+
+test('what is refused, and why', () => {
+  const rgb = (n) => Array.from({ length: n }, (_, i) => [i & 255, (i >> 8) & 255, (i >> 16) + 7]).flat();
+  const ok = writePng({ width: 4, height: 2, colorType: 2, samples: rgb(8) });
+  const badCrc = Buffer.from(ok);
+  badCrc[20] ^= 1;
+  const idatLess = writePng({ width: 64, height: 64, colorType: 0, samples: Array(64 * 64).fill(9) });
+  const shortData = Buffer.from(idatLess);
+  const cases = [
+    ['300 colours', writePng({ width: 300, height: 1, colorType: 2, samples: rgb(300) }), 'png-colours', { colours: 300 }],
+    ['70000 colours', writePng({ width: 350, height: 200, colorType: 2, samples: rgb(70000) }), 'png-colours', { colours: 70000 }],
+    ['a translucent pixel', writePng({ width: 2, height: 1, colorType: 6, samples: [1, 2, 3, 255, 1, 2, 3, 254] }), 'png-alpha'],
+    ['16 bits a sample', (() => { const f = writePng({ width: 1, height: 1, colorType: 0, samples: [0] }); f[24] = 16; return fixCrcs(f); })(), 'png-16bit'],
+    ['not a PNG', Buffer.from('GIF89a and so on'), 'png-signature'],
+    ['cut in the middle', ok.subarray(0, ok.length - 20), 'png-cut'],
+    ['a checksum that does not match', badCrc, 'png-crc', { chunk: 'IHDR' }],
+    ['an unknown critical chunk', writePng({ width: 1, height: 1, colorType: 0, samples: [0], extraChunks: [['XyZw', Buffer.alloc(3)]] }), 'png-unknown-chunk', { chunk: 'XyZw' }],
+    ['pixel data short of the rows', replaceIdat(shortData, deflateSync(Buffer.alloc(100))), 'png-cut'],
+    ['a palettised PNG without a palette', writePng({ width: 1, height: 1, colorType: 3, samples: [0] }), 'png-damaged'],
+    ['more pixels than the page packs', (() => { const f = writePng({ width: 1, height: 1, colorType: 0, samples: [0] }); f.writeUInt32BE(30000, 16); f.writeUInt32BE(30000, 20); return fixCrcs(f); })(), 'png-too-large'],
+  ];
+  for (const [what, bytes, code, params] of cases) {
+    const e = refusal(bytes);
+    assert.ok(e, `${what}: refused`);
+    assert.equal(e.code, code, what);
+    if (params) for (const [k, v] of Object.entries(params)) assert.equal(e.params[k], v, `${what}: ${k}`);
+  }
+  // Chunks a reader may skip are skipped.
+  const withText = writePng({ width: 2, height: 1, colorType: 0, samples: [3, 4], extraChunks: [['tEXt', Buffer.from('a\0b')]] });
+  assert.deepEqual([...pngToIndexed(withText).indices], [3, 4]);
+});
+
+test('a saved PNG reads back as the same indices and all 256 palette entries', () => {
+  const [width, height] = [203, 61];
+  const indices = Uint8Array.from({ length: width * height }, (_, i) => ((i % width) >> 3) ^ Math.floor(i / width / 5));
+  const palette = Uint8Array.from({ length: 768 }, (_, i) => (i * 11) & 255);
+  const file = encodePalettePng(width, height, indices, palette);
+  const got = pngToIndexed(file);
+  assert.deepEqual(got.indices, indices);
+  assert.deepEqual(got.palette, palette);
+  assert.equal(file[25], 3, 'colour type 3');
+  assert.ok(file.length < width * height / 4, 'the pixel data is compressed');
+});
+
+// Each chunk's CRC made right again, so that a mutation reaches past the check.
+function fixCrcs(bytes) {
+  const b = Buffer.from(bytes);
+  for (let at = 8; at + 12 <= b.length;) {
+    const length = b.readUInt32BE(at);
+    if (length > b.length - at - 12) break;
+    b.writeUInt32BE(crc32(b, at + 4, at + 8 + length), at + 8 + length);
+    at += 12 + length;
+  }
+  return b;
+}
+
+function replaceIdat(file, data) {
+  const head = file.subarray(0, 33);
+  const chunk = Buffer.alloc(12 + data.length);
+  chunk.writeUInt32BE(data.length, 0);
+  chunk.write('IDAT', 4, 'latin1');
+  data.copy(chunk, 8);
+  const end = Buffer.from([0, 0, 0, 0, 73, 69, 78, 68, 0xae, 0x42, 0x60, 0x82]);
+  return fixCrcs(Buffer.concat([head, chunk, end]));
+}
+
+test('fuzz: mutated PNGs end in a picture or a PngError', (t) => {
+  const runs = Number(process.env.TESMORA_PNG_FUZZ_RUNS || 20000);
+  const seeds = [
+    writePng({ width: 9, height: 5, colorType: 3, bitDepth: 4, samples: samplesOf(45, 15, 1), palette: Buffer.alloc(48, 7), interlace: true }),
+    writePng({ width: 17, height: 3, colorType: 2, samples: samplesOf(17 * 3 * 3, 255, 2) }),
+    writePng({ width: 6, height: 6, colorType: 6, samples: samplesOf(144, 255, 3).map((v, i) => (i % 4 === 3 ? 255 : v)), interlace: true }),
+    writePng({ width: 30, height: 2, colorType: 0, bitDepth: 1, samples: samplesOf(60, 1, 4) }),
+  ];
+  const next = random(2026);
+  const outcomes = {};
+  for (let run = 0; run < runs; run++) {
+    const input = Buffer.from(seeds[run % seeds.length]);
+    const edits = 1 + (next() % 4);
+    for (let e = 0; e < edits; e++) {
+      const at = next() % input.length;
+      const how = next() % 4;
+      if (how === 0) input[at] ^= 1 << (next() % 8);
+      else if (how === 1) input[at] = next() & 255;
+      else if (how === 2) input.writeUInt32BE(next() % 4 === 0 ? 0xffffffff : next() % 64, Math.min(at, input.length - 4));
+      else input.fill(0, at, Math.min(input.length, at + (next() % 16)));
+    }
+    let bytes = next() % 2 ? fixCrcs(input) : input;
+    if (next() % 8 === 0) bytes = bytes.subarray(0, next() % bytes.length);
+    try {
+      const got = pngToIndexed(bytes);
+      assert.equal(got.indices.length, got.width * got.height);
+      assert.equal(got.palette.length, 768);
+      outcomes.picture = (outcomes.picture || 0) + 1;
+    } catch (e) {
+      if (e instanceof PngError) {
+        outcomes[e.code] = (outcomes[e.code] || 0) + 1;
+        continue;
+      }
+      const path = join(tmpdir(), `png-fuzz-crash-${run}.png`);
+      writeFileSync(path, bytes);
+      throw new Error(`run ${run}: ${e.stack} (input kept in ${path})`);
+    }
+  }
+  t.diagnostic(`${runs} mutated PNGs: ${JSON.stringify(outcomes)}`);
+});

@@ -1,0 +1,108 @@
+// The library's native answer for each file, as the page must show it: one
+// JSON line per file with the verdict and the sentence tesmora_explain gives,
+// and for a picture its RGB pixels into FILE.rgb (top row first), unless
+// --verdict-only. With --time N, also the best of N decodes into RGBA8, as
+// the page decodes.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tesmora/tesmora.h"
+
+namespace {
+
+bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return false;
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+std::string JsonString(const char* s) {
+    std::string out = "\"";
+    for (; *s; ++s) {
+        if (*s == '"' || *s == '\\') out += '\\';
+        out += *s;
+    }
+    return out + "\"";
+}
+
+// Best wall time of `runs` RGBA8 decodes, in milliseconds.
+double TimeDecode(const std::vector<uint8_t>& file, const tesmora_info& info, int runs) {
+    size_t size = 0;
+    tesmora_decoded_size(&info, TESMORA_FORMAT_RGBA8, 0, &size);
+    std::vector<uint8_t> rgba(size);
+    double best = 1e30;
+    for (int r = 0; r < runs; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        tesmora_decode(file.data(), file.size(), TESMORA_FORMAT_RGBA8, 0, 0, rgba.data(), rgba.size(), nullptr);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count());
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 0;
+    bool pixels = true;
+    int first = 1;
+    for (; first < argc && argv[first][0] == '-'; ++first) {
+        if (std::strcmp(argv[first], "--time") == 0 && first + 1 < argc) {
+            runs = std::atoi(argv[++first]);
+        } else if (std::strcmp(argv[first], "--verdict-only") == 0) {
+            pixels = false;
+        } else {
+            break;
+        }
+    }
+    if (first >= argc || argv[first][0] == '-') {
+        std::fprintf(stderr, "usage: tesmora_web_reference [--time N] [--verdict-only] FILE...\n");
+        return 2;
+    }
+    for (int a = first; a < argc; ++a) {
+        std::vector<uint8_t> file;
+        if (!ReadFile(argv[a], &file)) {
+            std::fprintf(stderr, "tesmora_web_reference: cannot read %s\n", argv[a]);
+            return 1;
+        }
+        tesmora_info info;
+        const tesmora_status status = tesmora_read_info(file.data(), file.size(), &info);
+        char text[256];
+        tesmora_explain(status, &info, text, sizeof text);
+        std::string line = "{\"file\": " + JsonString(argv[a]) + ", \"status\": " + std::to_string(status) +
+                           ", \"text\": " + JsonString(text);
+        if (status == TESMORA_OK) {
+            line += ", \"width\": " + std::to_string(info.width) + ", \"height\": " + std::to_string(info.height) +
+                    ", \"complete\": " + (info.complete ? "true" : "false");
+        }
+        if (status == TESMORA_OK && pixels) {
+            size_t size = 0;
+            std::vector<uint8_t> rgb;
+            if (tesmora_decoded_size(&info, TESMORA_FORMAT_RGB8, 0, &size) == TESMORA_OK) rgb.resize(size);
+            if (tesmora_decode(file.data(), file.size(), TESMORA_FORMAT_RGB8, 0, 0, rgb.data(), rgb.size(),
+                               &info) != TESMORA_OK) {
+                std::fprintf(stderr, "tesmora_web_reference: %s reads but does not decode\n", argv[a]);
+                return 1;
+            }
+            const std::string out = std::string(argv[a]) + ".rgb";
+            std::FILE* f = std::fopen(out.c_str(), "wb");
+            if (f == nullptr || std::fwrite(rgb.data(), 1, rgb.size(), f) != rgb.size() || std::fclose(f) != 0) {
+                std::fprintf(stderr, "tesmora_web_reference: cannot write %s\n", out.c_str());
+                return 1;
+            }
+            if (runs > 0) line += ", \"decode_ms\": " + std::to_string(TimeDecode(file, info, runs));
+        }
+        std::printf("%s}\n", line.c_str());
+    }
+    return 0;
+}
