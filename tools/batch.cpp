@@ -6,13 +6,8 @@
 #include <thread>
 #include <vector>
 
-#if defined(_WIN32)
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
+#include "tools/console.h"
+#include "tools/interrupt.h"
 
 namespace {
 
@@ -20,44 +15,76 @@ constexpr int kBarWidth = 30;
 
 class Reporter {
 public:
-    Reporter(size_t total, bool showBar) : total_(total), showBar_(showBar) {}
+    Reporter(size_t total, const BatchOptions& options)
+        : total_(total),
+          options_(options),
+          showBar_(total > 1 && options.verbosity != Verbosity::kQuiet && StderrIsTerminal()),
+          results_(total),
+          ready_(total, false) {}
 
-    void Finish(const JobResult& r) {
+    // Lines are printed once every earlier file has been reported, so a run
+    // with -j 8 says the same as one with -j 1.
+    void Finish(size_t index, JobResult r) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++finished_;
-        if (r.status == JobStatus::kDone) ++done_;
-        if (r.status == JobStatus::kSkipped) ++skipped_;
-        if (r.status == JobStatus::kFailed) ++failed_;
-        if (!r.message.empty()) {
+        ++counts_[static_cast<int>(r.status)];
+        results_[index] = std::move(r);
+        ready_[index] = true;
+        std::string text;
+        for (; printed_ < total_ && ready_[printed_]; ++printed_) {
+            const JobResult& done = results_[printed_];
+            const bool show = done.status == JobStatus::kFailed ||
+                              (options_.verbosity != Verbosity::kQuiet && !done.message.empty());
+            if (show) text += done.message + "\n";
+            if (options_.verbosity == Verbosity::kVerbose && !done.done.empty()) text += done.done + "\n";
+            results_[printed_] = JobResult();
+        }
+        if (!text.empty()) {
             ClearBar();
-            std::fprintf(stderr, "%s\n", r.message.c_str());
+            PrintErr(text);
         }
         DrawBar();
     }
 
-    int Summarise(const char* doneWord) {
+    std::string Counts() {
+        return std::string(options_.doneWord) + " " + std::to_string(counts_[0] + counts_[1]) + ", warnings " +
+               std::to_string(counts_[1]) + ", skipped " + std::to_string(counts_[2]) + ", failed " +
+               std::to_string(counts_[3]);
+    }
+
+    std::string Progress() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return Counts() + " (" + std::to_string(finished_) + " of " + std::to_string(total_) + " files done)";
+    }
+
+    int Summarise() {
         std::lock_guard<std::mutex> lock(mutex_);
         ClearBar();
-        std::fprintf(stderr, "%s %zu, skipped %zu, failed %zu\n", doneWord, done_, skipped_, failed_);
-        return failed_ ? 1 : 0;
+        if (options_.verbosity != Verbosity::kQuiet) PrintErr(Counts() + "\n");
+        return counts_[3] ? 1 : 0;
     }
 
 private:
     void DrawBar() {
         if (!showBar_) return;
         const int filled = static_cast<int>(kBarWidth * finished_ / total_);
-        std::fprintf(stderr, "\r[%.*s%*s] %zu/%zu", filled, "##############################", kBarWidth - filled, "",
-                     finished_, total_);
-        std::fflush(stderr);
+        char line[96];
+        std::snprintf(line, sizeof line, "\r[%.*s%*s] %zu/%zu", filled, "##############################",
+                      kBarWidth - filled, "", finished_, total_);
+        PrintErr(line);
     }
     void ClearBar() {
-        if (showBar_) std::fprintf(stderr, "\r%*s\r", kBarWidth + 32, "");
+        if (showBar_) PrintErr("\r" + std::string(kBarWidth + 32, ' ') + "\r");
     }
 
     std::mutex mutex_;
     size_t total_;
+    BatchOptions options_;
     bool showBar_;
-    size_t finished_ = 0, done_ = 0, skipped_ = 0, failed_ = 0;
+    std::vector<JobResult> results_;
+    std::vector<bool> ready_;
+    size_t printed_ = 0, finished_ = 0;
+    size_t counts_[4] = {};
 };
 
 }  // namespace
@@ -67,19 +94,23 @@ unsigned DefaultThreads() {
     return n ? n : 1;
 }
 
-int RunBatch(size_t count, const BatchOptions& options, const std::function<JobResult(size_t)>& job) {
-    // A bar is for a person watching a batch, never for a pipe or a log.
-    Reporter reporter(count, count > 1 && isatty(fileno(stderr)));
+int RunBatch(const std::vector<std::string>& names, const BatchOptions& options,
+             const std::function<JobResult(size_t)>& job) {
+    const size_t count = names.size();
+    Reporter reporter(count, options);
+    SetProgressLine([&reporter] { return reporter.Progress(); });
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t i; (i = next++) < count;) {
             JobResult r;
             try {
                 r = job(i);
+            } catch (const std::bad_alloc&) {
+                r = {JobStatus::kFailed, names[i] + ": out of memory", ""};
             } catch (const std::exception& e) {
-                r = {JobStatus::kFailed, std::string("internal error: ") + e.what()};
+                r = {JobStatus::kFailed, names[i] + ": internal error: " + e.what(), ""};
             }
-            reporter.Finish(r);
+            reporter.Finish(i, std::move(r));
         }
     };
     unsigned threads = options.threads ? options.threads : 1;
@@ -88,5 +119,6 @@ int RunBatch(size_t count, const BatchOptions& options, const std::function<JobR
     for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
     worker();
     for (auto& t : pool) t.join();
-    return reporter.Summarise(options.doneWord);
+    SetProgressLine(nullptr);
+    return reporter.Summarise();
 }

@@ -1,5 +1,8 @@
-// Windows BMP files: 8-bit palettised ones written and read with indices and
-// palette kept exactly, 24- and 32-bit ones read as truecolor.
+// Windows BMP files. Written: 8-bit palettised, rows padded to 4 bytes, all
+// 256 colours, so indices and palette are kept exactly. Read: what image
+// programs write; 1-, 2-, 4- and 8-bit palettised pictures (also RLE4 and
+// RLE8, ImageMagick's default for palette BMPs) keep their indices and
+// palette, 16-, 24- and 32-bit ones come back as truecolour.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +12,9 @@
 
 #include "tools/picture.h"
 
-// A bottom-up 8-bit BMP with rows padded to 4 bytes and all 256 colours.
 bool EncodeBmp(const IndexedPicture& picture, std::vector<uint8_t>* file_ret);
 
 // False with the reason in words when the bytes are no BMP this tool reads.
 bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret);
+
+bool LooksLikeBmp(const uint8_t* bytes, size_t length);

@@ -1,81 +1,68 @@
 #include <cstdio>
 
 #include "tools/commands.h"
+#include "tools/console.h"
 #include "tools/files.h"
-#include "tools/grp_module.h"
-#include "tools/options.h"
+#include "tools/grp_file.h"
+#include "tools/plan.h"
+#include "tools/text.h"
 
 namespace {
 
-const char kHelp[] =
-    "usage: tesmora info FILE.grp... [--json]\n"
-    "\n"
-    "Shows width, height, depth and sizes of GRP images, as the plug-in reports\n"
-    "them to a viewer.\n"
-    "\n"
-    "  --json       one JSON array with an object per file (\"error\" for failures)\n"
-    "  -h, --help   this text\n"
-    "\n"
-    "The exit status is 1 when any file is not a readable GRP image.\n";
+// Expanded bytes for every stored byte, as "2.78:1" and as a JSON number.
+std::string Ratio(const tesmora_info& info, size_t stored, const char* format) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, stored ? static_cast<double>(info.expanded_length) / stored : 0.0);
+    return text;
+}
 
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
+std::string TextLine(const Job& job, const GrpVerdict& v, size_t stored) {
+    return job.inputName + ": " + v.words + ", " + std::to_string(v.info.expanded_length) + " bytes expanded, " +
+           std::to_string(stored) + " bytes stored, ratio " + Ratio(v.info, stored, "%.2f:1") + "\n";
+}
+
+std::string JsonObject(const Job& job, const GrpVerdict* v, size_t stored, const std::string& error) {
+    std::string o = "{" + (job.fromStdin ? std::string("\"file\": \"-\"") : JsonNameMembers("file", job.input));
+    if (!v || !v->IsPicture()) {
+        if (v) o += ", \"status\": " + std::to_string(static_cast<int>(v->status));
+        return o + ", \"error\": " + JsonString(error) + "}";
     }
-    return out + "\"";
+    const tesmora_info& i = v->info;
+    o += ", \"width\": " + std::to_string(i.width) + ", \"height\": " + std::to_string(i.height) +
+         ", \"depth\": " + std::to_string(i.depth) + ", \"complete\": " + (i.complete ? "true" : "false") +
+         ", \"pixelsNeeded\": " + std::to_string(i.pixel_bytes) +
+         ", \"pixelsProduced\": " + std::to_string(i.pixel_bytes_produced) +
+         ", \"expandedLength\": " + std::to_string(i.expanded_length) + ", \"fileSize\": " + std::to_string(stored) +
+         ", \"ratio\": " + Ratio(i, stored, "%.4f") + ", \"summary\": " + JsonString(v->words) + "}";
+    return o;
 }
 
 }  // namespace
 
-int RunInfo(int argc, char** argv) {
-    Options o;
-    OptionSet accepted;
-    accepted.json = true;
-    accepted.output = false;
-    accepted.jobs = false;
-    if (!ParseOptions("info", argc, argv, accepted, &o)) return kExitUsage;
-    if (o.help) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    int status = 0;
-    if (o.json) std::fputs("[", stdout);
-    for (size_t i = 0; i < o.inputs.size(); ++i) {
-        const std::string& in = o.inputs[i];
+int RunInfo(const Options& o) {
+    PlanRules rules{"info", {".grp"}, {}, false};
+    Plan plan;
+    int status = kExitOk;
+    if (!MakePlan(o, rules, &plan, &status)) return status;
+    if (o.json) PrintOut("[");
+    for (size_t k = 0; k < plan.jobs.size(); ++k) {
+        const Job& job = plan.jobs[k];
         std::vector<uint8_t> bytes;
         std::string why;
-        GrpFacts f;
-        const bool ok = ReadWholeFile(in, &bytes, &why) && QueryGrpFile(in.c_str(), bytes.data(), bytes.size(), &f, &why);
-        if (!ok) status = kExitFailed;
+        const bool read = job.fromStdin ? ReadStandardInput(&bytes, &why) : ReadWholeFile(job.input, &bytes, &why);
+        GrpVerdict v;
+        if (read) v = JudgeGrp(bytes);
+        const bool failed = !read || !v.IsPicture() || (o.strict && v.IsCut());
+        if (failed) status = kExitFailed;
+        const std::string error = read ? v.words : why;
         if (o.json) {
-            std::string line = (i ? ",\n " : "\n ") + std::string("{\"file\": ") + JsonString(in);
-            if (ok) {
-                line += ", \"width\": " + std::to_string(f.width) + ", \"height\": " + std::to_string(f.height) +
-                        ", \"depth\": " + std::to_string(f.depth) +
-                        ", \"expandedLength\": " + std::to_string(f.expandedLength) +
-                        ", \"fileSize\": " + std::to_string(f.fileSize) + "}";
-            } else {
-                line += ", \"error\": " + JsonString(why) + "}";
-            }
-            std::fputs(line.c_str(), stdout);
-        } else if (ok) {
-            std::printf("%s: %u x %u, %d bits per pixel, %lu bytes expanded, %lu bytes stored\n", in.c_str(),
-                        f.width, f.height, f.depth, static_cast<unsigned long>(f.expandedLength),
-                        static_cast<unsigned long>(f.fileSize));
+            PrintOut((k ? ",\n " : "\n ") + JsonObject(job, read ? &v : nullptr, bytes.size(), error));
+        } else if (read && v.IsPicture()) {
+            PrintOut(TextLine(job, v, bytes.size()));
         } else {
-            std::fprintf(stderr, "%s: %s\n", in.c_str(), why.c_str());
+            PrintErr(job.inputName + ": " + DisplayText(error) + "\n");
         }
     }
-    if (o.json) std::fputs("\n]\n", stdout);
+    if (o.json) PrintOut(plan.jobs.empty() ? "]\n" : "\n]\n");
     return status;
 }

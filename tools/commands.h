@@ -1,11 +1,9 @@
-// The subcommands of the tesmora tool. Each takes the arguments after its
-// name and returns the process exit status: 0 all went well, 1 a file
-// failed, 2 the command line was wrong.
+// The subcommands of the tesmora tool. Each takes its parsed options and
+// returns the process exit status (tools/options.h).
 #pragma once
 
-int RunInfo(int argc, char** argv);
-int RunConvert(int argc, char** argv);
-int RunPack(int argc, char** argv);
+#include "tools/options.h"
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+int RunInfo(const Options& options);
+int RunConvert(const Options& options);
+int RunPack(const Options& options);

@@ -1,45 +1,47 @@
 // tesmora: GRP images from the command line.
-#include <cstdio>
-#include <cstring>
 #include <exception>
+#include <string>
+#include <vector>
 
+#include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/console.h"
+#include "tools/interrupt.h"
+
+#if defined(_WIN32)
+#include "tools/text.h"
+#endif
 
 namespace {
 
-const char kHelp[] =
-    "usage: tesmora COMMAND [ARGS...]\n"
-    "\n"
-    "  info FILE.grp...       width, height and depth of GRP images\n"
-    "  convert FILE.grp...    GRP images to PNG or BMP\n"
-    "  pack IMAGE...          PNG or BMP pictures to GRP images\n"
-    "\n"
-    "tesmora COMMAND --help tells more; tesmora --version the version.\n";
+int Run(const std::vector<std::string>& args) {
+    InstallInterruptHandling();
+    InitConsole();
+    try {
+        Command command;
+        Options options;
+        int status;
+        if (ParseCommandLine(args, &command, &options, &status) == ParseOutcome::kExit) return status;
+        switch (command) {
+            case Command::kInfo: return RunInfo(options);
+            case Command::kConvert: return RunConvert(options);
+            case Command::kPack: return RunPack(options);
+        }
+    } catch (const std::exception& e) {
+        PrintErr(std::string("tesmora: ") + e.what() + "\n");
+    }
+    return kExitFailed;
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs(kHelp, stderr);
-        return kExitUsage;
-    }
-    const char* command = argv[1];
-    try {
-        if (!std::strcmp(command, "--version") || !std::strcmp(command, "-V")) {
-            std::printf("tesmora %s\n", TESMORA_VERSION);
-            return 0;
-        }
-        if (!std::strcmp(command, "--help") || !std::strcmp(command, "-h") || !std::strcmp(command, "help")) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (!std::strcmp(command, "info")) return RunInfo(argc - 2, argv + 2);
-        if (!std::strcmp(command, "convert")) return RunConvert(argc - 2, argv + 2);
-        if (!std::strcmp(command, "pack")) return RunPack(argc - 2, argv + 2);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tesmora: %s\n", e.what());
-        return kExitFailed;
-    }
-    std::fprintf(stderr, "tesmora: unknown command %s\n\n%s", command, kHelp);
-    return kExitUsage;
+#if defined(_WIN32)
+// The command line as UTF-16, so every name arrives whatever the code page.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(WideToUtf8(argv[i]));
+    return Run(args);
 }
+#else
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

@@ -1,36 +1,26 @@
-// Command-line options shared by the subcommands.
+// What the command line asked for, as the subcommands use it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "tools/batch.h"
+
+enum class Command { kInfo, kConvert, kPack };
+
 struct Options {
-    std::vector<std::string> inputs;
-    std::string output;   // -o: a file for one input, or a directory
-    std::string format;   // convert --format: png or bmp
-    unsigned threads = 0;  // -j: 0 means one per core
+    std::vector<std::string> inputs;  // as given (UTF-8; WTF-8 on Windows); "-" is standard input
+    std::string output;               // -o: a file, a folder, "-" for standard output, or "" for beside each input
+    std::string format;               // convert --format: "", "png" or "bmp"
+    unsigned threads = 0;             // -j: 0 means one per processor
     bool force = false;
     bool json = false;
     bool dither = false;
-    bool help = false;
+    bool strict = false;
+    Verbosity verbosity = Verbosity::kNormal;
 };
 
-// Which options a subcommand takes beyond -o, -f, -j and -h.
-struct OptionSet {
-    bool format = false;
-    bool json = false;
-    bool dither = false;
-    bool output = true;
-    bool jobs = true;
-};
-
-// False, with the message printed, when the arguments are wrong.
-bool ParseOptions(const char* command, int argc, char** argv, const OptionSet& accepted, Options* options_ret);
-
-// Where the output for `input` goes: -o itself for one input unless it names
-// a directory, else the input's name with `extension` (in -o's directory, if
-// given).
-// With `subdir`, an output directory gets that folder below it, as found by
-// walking an input folder.
-std::string OutputPathFor(const Options& options, const std::string& input, const char* extension,
-                          const std::string& subdir = "");
+// Exit statuses of the tool.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;

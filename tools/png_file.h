@@ -9,19 +9,18 @@
 
 #include "tools/picture.h"
 
-// The PNG writer of this build: libpng where it is linked, else our own.
+// The PNG writer and reader of this build: libpng natively; on Windows,
+// where Debian has no libpng for mingw, ours below.
 bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret);
-
-// Our own writer, for builds without libpng: zlib stream of stored deflate
-// blocks, so no compressor is needed; bigger files, same pixels.
-bool EncodePngStored(const IndexedPicture& picture, std::vector<uint8_t>* file_ret);
-
-// Palettised PNGs (any bit depth) and grey ones up to 8 bits come back as
-// indices and palette; everything else as truecolor with alpha dropped.
+// Palettised PNGs of any bit depth keep indices and palette; grey ones (with
+// or without alpha, 16-bit ones by their high byte) come back as indices
+// into a grey ramp; colour ones as truecolour. Alpha is dropped.
 bool DecodePng(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret);
 
-// Our own reader, for builds without libpng: palettised and grey PNGs of up
-// to 8 bits, not interlaced; truecolor ones are refused in words.
-bool DecodePngBuiltin(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret);
+// Our own over zlib: filter None on every row and zlib's default level, as
+// libpng writes palettised pictures, so the files come out the same size.
+bool EncodePngZlib(const IndexedPicture& picture, std::vector<uint8_t>* file_ret);
+// Every PNG the standard allows, interlaced or not, read as DecodePng reads it.
+bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret);
 
 bool LooksLikePng(const uint8_t* bytes, size_t length);

@@ -1,13 +1,11 @@
-// Truecolor to 256 colours, with libimagequant where it is built in.
+// Truecolour to 256 colours, with libimagequant where it is built in.
 #pragma once
 
 #include <string>
 
 #include "tools/picture.h"
 
-bool QuantisingAvailable();
-
 // `dither` spreads the error (Floyd-Steinberg); without it each pixel takes
-// the nearest palette entry. False with the reason in words.
-bool QuantisePicture(const RgbaPicture& source, bool dither, IndexedPicture* picture_ret,
-                     std::string* why_ret);
+// the nearest palette entry. One thread works on the picture, so -j alone
+// bounds the threads of a run. False with the reason in words.
+bool QuantisePicture(const RgbaPicture& source, bool dither, IndexedPicture* picture_ret, std::string* why_ret);

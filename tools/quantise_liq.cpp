@@ -1,11 +1,18 @@
 #include <libimagequant.h>
 
+#if defined(_OPENMP) || defined(TESMORA_HAVE_OPENMP)
+#include <omp.h>
+#endif
+
 #include "tools/quantise.h"
 
-bool QuantisingAvailable() { return true; }
-
-bool QuantisePicture(const RgbaPicture& source, bool dither, IndexedPicture* picture_ret,
-                     std::string* why_ret) {
+bool QuantisePicture(const RgbaPicture& source, bool dither, IndexedPicture* picture_ret, std::string* why_ret) {
+#if defined(_OPENMP) || defined(TESMORA_HAVE_OPENMP)
+    // libimagequant's OpenMP team only spins: a 2000 x 1500 photo takes 2.4 s
+    // with one thread and 6.7 s (37 s of CPU) with fifteen. Files in parallel
+    // are the tool's speed-up; the team is this thread's to size.
+    omp_set_num_threads(1);
+#endif
     liq_attr* attr = liq_attr_create();
     if (!attr) {
         *why_ret = "out of memory";
@@ -16,20 +23,20 @@ bool QuantisePicture(const RgbaPicture& source, bool dither, IndexedPicture* pic
     liq_result* result = nullptr;
     bool ok = false;
     if (!image) {
-        *why_ret = "quantiser refused the picture";
+        *why_ret = "the quantiser refused the picture";
     } else if (liq_image_quantize(image, attr, &result) != LIQ_OK) {
-        *why_ret = "quantiser failed";
+        *why_ret = "the quantiser failed";
     } else {
         liq_set_dithering_level(result, dither ? 1.0f : 0.0f);
         picture_ret->width = source.width;
         picture_ret->height = source.height;
         picture_ret->pixels.assign(size_t{source.width} * source.height, 0);
         if (liq_write_remapped_image(result, image, picture_ret->pixels.data(), picture_ret->pixels.size()) != LIQ_OK) {
-            *why_ret = "quantiser failed to map the pixels";
+            *why_ret = "the quantiser failed to map the pixels";
         } else {
             const liq_palette* palette = liq_get_palette(result);
-            picture_ret->palette.assign(768, 0);
-            for (unsigned k = 0; k < palette->count && k < 256; ++k) {
+            picture_ret->palette.assign(TESMORA_PALETTE_BYTES, 0);
+            for (unsigned k = 0; k < palette->count && k < kPaletteEntries; ++k) {
                 picture_ret->palette[3 * k] = palette->entries[k].r;
                 picture_ret->palette[3 * k + 1] = palette->entries[k].g;
                 picture_ret->palette[3 * k + 2] = palette->entries[k].b;

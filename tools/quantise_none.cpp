@@ -1,10 +1,8 @@
-// Builds without libimagequant (the Windows tool) pack palettised pictures only.
+// Builds without libimagequant (the Windows tool) pack palettised and grey pictures only.
 #include "tools/quantise.h"
 
-bool QuantisingAvailable() { return false; }
-
 bool QuantisePicture(const RgbaPicture&, bool, IndexedPicture*, std::string* why_ret) {
-    *why_ret = "truecolor picture: this tesmora has no quantiser built in; save it with 256 colours "
-               "(8-bit BMP) first";
+    *why_ret = "this tesmora has no quantiser built in; save the picture with 256 colours (palettised PNG or "
+               "1-, 4- or 8-bit BMP) first";
     return false;
 }

@@ -51,7 +51,7 @@ void DrawAnime(IndexedPicture* p, Rng* rng) {
 
 void DrawPhoto(IndexedPicture* p, Rng* rng) {
     const uint32_t w = p->width, h = p->height;
-    for (unsigned k = 0; k < 256; ++k)
+    for (unsigned k = 0; k < kPaletteEntries; ++k)
         SetEntry(p, k, static_cast<uint8_t>(k), static_cast<uint8_t>((k * 3) / 4 + 32),
                  static_cast<uint8_t>(255 - k / 2));
     static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -72,14 +72,14 @@ IndexedPicture MakeSynthPicture(SynthKind kind, uint32_t width, uint32_t height,
     IndexedPicture p;
     p.width = width;
     p.height = height;
-    p.palette.assign(768, 0);
+    p.palette.assign(TESMORA_PALETTE_BYTES, 0);
     p.pixels.assign(size_t{width} * height, 0);
     Rng rng{seed * 2654435761u + 0x9E3779B9u};
     switch (kind) {
         case SynthKind::kAnime: DrawAnime(&p, &rng); break;
         case SynthKind::kPhoto: DrawPhoto(&p, &rng); break;
         case SynthKind::kRandom:
-            for (unsigned k = 0; k < 768; ++k) p.palette[k] = static_cast<uint8_t>(rng.Next());
+            for (unsigned k = 0; k < TESMORA_PALETTE_BYTES; ++k) p.palette[k] = static_cast<uint8_t>(rng.Next());
             for (auto& px : p.pixels) px = static_cast<uint8_t>(rng.Next() >> 24);
             break;
         case SynthKind::kFlat:

@@ -1,13 +1,19 @@
 #include "tests/cli/cli_support.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "tesmora/tesmora.h"
+#include "tools/synth.h"
 
 namespace cli {
 
@@ -18,19 +24,79 @@ std::string Slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, any = false;
+    for (char c : line) {
+        if (c == '\'') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == ' ' && !quoted) {
+            if (any) words.push_back(word);
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any) words.push_back(word);
+    return words;
+}
+
+// In the child: into `dir`, standard streams set, then the program.
+[[noreturn]] void ExecTesmora(const std::string& dir, const std::vector<std::string>& args, const std::string& in,
+                              const std::string& out, const std::string& err) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int fdIn = open(in.c_str(), O_RDONLY);
+    const int fdOut = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fdErr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fdIn < 0 || fdOut < 0 || fdErr < 0) _exit(126);
+    dup2(fdIn, 0);
+    dup2(fdOut, 1);
+    dup2(fdErr, 2);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(TESMORA_CLI));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TESMORA_CLI, argv.data());
+    _exit(127);
+}
+
 }  // namespace
 
-Run RunTesmora(const std::string& dir, const std::string& args) {
-    const std::string out = dir + "/.stdout", err = dir + "/.stderr";
-    const std::string command = "cd '" + dir + "' && '" TESMORA_CLI "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
-    const int raw = std::system(command.c_str());
+Run RunTesmora(const std::string& dir, const std::vector<std::string>& args, const std::string& input) {
+    // Outside `dir`, so the files the test counts are only the program's.
+    char pattern[] = "/tmp/tesmora-cli-out-XXXXXX";
+    const std::string streams = mkdtemp(pattern);
+    const std::string out = streams + "/stdout", err = streams + "/stderr";
+    const pid_t pid = fork();
+    if (pid == 0) ExecTesmora(dir, args, input, out, err);
     Run r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.status = WaitFor(pid);
+    if (r.status >= 128) r.status = -1;
     r.out = Slurp(out);
     r.err = Slurp(err);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(streams, ec);
     return r;
+}
+
+Run RunTesmora(const std::string& dir, const std::string& args) { return RunTesmora(dir, Split(args)); }
+
+pid_t StartTesmora(const std::string& dir, const std::vector<std::string>& args, const std::string& errors) {
+    const pid_t pid = fork();
+    if (pid == 0) ExecTesmora(dir, args, "/dev/null", "/dev/null", errors);
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0) {
+    }
+    if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+    return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
 }
 
 ScratchDir::ScratchDir() {
@@ -51,6 +117,30 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
 Bytes ReadBytes(const std::string& path) {
     const std::string s = Slurp(path);
     return Bytes(s.begin(), s.end());
+}
+
+std::set<std::string> FilesBelow(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        names.insert(e.path().lexically_relative(dir).string());
+    return names;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+Bytes PackedPicture(const IndexedPicture& p) {
+    size_t bound = 0, written = 0;
+    if (tesmora_encode_bound(p.width, p.height, &bound) != TESMORA_OK) return {};
+    Bytes file(bound);
+    if (tesmora_encode(p.pixels.data(), p.pixels.size(), p.width, p.height, 0, p.palette.data(), file.data(),
+                       file.size(), &written) != TESMORA_OK)
+        return {};
+    file.resize(written);
+    return file;
+}
+
+Bytes PackedPicture(uint32_t width, uint32_t height, uint32_t seed) {
+    return PackedPicture(MakeSynthPicture(SynthKind::kAnime, width, height, seed));
 }
 
 bool ReadPalettedPng(const std::string& path, IndexedPicture* picture_ret) {

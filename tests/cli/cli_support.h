@@ -1,8 +1,12 @@
 // Running the built tesmora program from tests, files in a scratch folder of
-// each test's own, and PNG files read back with libpng rather than our code.
+// each test's own, pictures made by our own code, and PNG files read back
+// with libpng rather than our code.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,15 +22,25 @@ struct Run {
     std::string err;
 };
 
-// Runs `tesmora ARGS` in `dir` with stdout and stderr sent to files (pipes,
-// never a terminal).
+// Runs `tesmora ARGS...` in `dir`, standard input from `input` (a path),
+// stdout and stderr into files (pipes, never a terminal). No shell between.
+Run RunTesmora(const std::string& dir, const std::vector<std::string>& args, const std::string& input = "/dev/null");
+// The same with the arguments split at spaces; 'single quotes' keep spaces.
 Run RunTesmora(const std::string& dir, const std::string& args);
+
+// Starts tesmora in `dir` without waiting, stderr into `errors` (stdout
+// thrown away); WaitFor gives the exit status, or 128 + the signal that
+// ended it.
+pid_t StartTesmora(const std::string& dir, const std::vector<std::string>& args, const std::string& errors);
+int WaitFor(pid_t pid);
 
 // A fresh empty folder; removed with everything in it when the object goes.
 class ScratchDir {
 public:
     ScratchDir();
     ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
@@ -36,9 +50,15 @@ private:
 
 void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadBytes(const std::string& path);
+// Every file and folder below `dir`, as paths relative to it ("sub/a.png").
+std::set<std::string> FilesBelow(const std::string& dir);
+bool Contains(const std::string& text, const std::string& part);
 
-// Width, height, palette (768 bytes) and indices of a colour-type 3, 8-bit
-// PNG, through libpng's own reading; false for anything else.
+// A GRP file of one of our own pictures, written by tesmora_encode.
+Bytes PackedPicture(const IndexedPicture& picture);
+Bytes PackedPicture(uint32_t width, uint32_t height, uint32_t seed);
+
+// A palettised 8-bit PNG with 256 entries, read by libpng.
 bool ReadPalettedPng(const std::string& path, IndexedPicture* picture_ret);
 
 }  // namespace cli

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/bmp.h"
+#include "testing/reference_lzss.h"
 #include "tests/cli/cli_support.h"
-#include "encode/grp_write.h"
-#include "decode/lzss.h"
+#include "tests/fixtures/grp_fixtures.h"
+#include "tools/bmp.h"
 #include "tools/png_file.h"
 #include "tools/synth.h"
 
@@ -35,11 +35,7 @@ const PictureCase kCases[] = {
     {"640x480", SynthKind::kAnime, 640, 480},
 };
 
-Bytes GrpImageOf(const IndexedPicture& p) {
-    Bytes image;
-    EXPECT_TRUE(WriteGrpImage(p.palette.data(), p.width, p.height, p.pixels.data(), p.pixels.size(), &image));
-    return image;
-}
+Bytes GrpImageOf(const IndexedPicture& p) { return fixtures::MakeGrpImage(p.width, p.height, p.palette, p.pixels); }
 
 uint32_t Le32(const Bytes& b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
@@ -65,12 +61,12 @@ TEST(RoundTrip, PackThenConvertGivesBackIndicesAndPalette) {
         const Bytes grp = cli::ReadBytes(dir / "from-bmp.grp");
         EXPECT_EQ(cli::ReadBytes(dir / "from-png.grp"), grp);
 
-        // The container holds exactly the GRP image, and our expander agrees.
+        // The container holds exactly the GRP image, byte for byte.
         const Bytes image = GrpImageOf(picture);
         ASSERT_GT(grp.size(), 14u);
         ASSERT_EQ(Le32(grp, 10), image.size());
         Bytes expanded(image.size());
-        EXPECT_EQ(LzssExpand(grp.data() + 14, grp.size() - 14, expanded.data(), expanded.size()), image.size());
+        EXPECT_EQ(ReferenceLzssExpand(grp.data() + 14, grp.size() - 14, expanded.data(), expanded.size()), image.size());
         EXPECT_EQ(expanded, image);
 
         ASSERT_EQ(cli::RunTesmora(dir.path(), "convert from-bmp.grp -o out.png").status, 0);

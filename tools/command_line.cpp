@@ -1,0 +1,207 @@
+#include "tools/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <memory>
+
+#include "tesmora/version.h"
+#include "tools/console.h"
+#include "tools/text.h"
+
+namespace {
+
+struct CommandText {
+    const char* name;
+    const char* synopsis;
+    const char* description;
+};
+
+const CommandText kCommands[] = {
+    {"info", "info [OPTIONS] FILE.grp|FOLDER|-...",
+     "Tells for each GRP image whether it is a picture, as every viewer with the\n"
+     "Tesmora plug-in sees it: width, height and depth, whether the stream gives\n"
+     "every pixel (a cut stream is still shown, the rest as palette index 0), the\n"
+     "expanded and stored sizes and the compression ratio; for a file that is no\n"
+     "picture, why. A folder stands for every *.grp (any case) below it.\n"},
+    {"convert", "convert [OPTIONS] FILE.grp|FOLDER|-... [-o OUT]",
+     "Converts GRP images to PNG (palettised, all 256 colours) or 8-bit BMP, with\n"
+     "indices and palette exactly as stored. A folder stands for every *.grp (any\n"
+     "case) below it; into an output folder its files go under the same\n"
+     "subfolders. A picture whose stream is cut is written as a viewer shows it\n"
+     "(the missing pixels palette index 0) with a warning.\n"},
+    {"pack", "pack [OPTIONS] IMAGE|FOLDER|-... [-o OUT]",
+     "Makes GRP images from PNG and BMP pictures. Palettised pictures (PNG of any\n"
+     "depth; 1-, 2-, 4- and 8-bit BMP, also RLE4 and RLE8) keep their indices and\n"
+     "palette exactly; grey ones take a grey palette; truecolour ones are\n"
+     "quantised to 256 colours where libimagequant is built in. Alpha is dropped.\n"
+     "A folder stands for every *.png and *.bmp (any case) below it.\n"},
+};
+
+const char kExitText[] =
+    "Exit status: 0 all went well (files skipped because their output exists\n"
+    "count as well), 1 a file failed (or, with --strict, was cut), 2 the command\n"
+    "line is wrong, 130 interrupted (Ctrl-C; 143 for SIGTERM).\n";
+
+const char kMainHelp[] =
+    "usage: tesmora COMMAND [OPTIONS] FILE...\n"
+    "\n"
+    "  info FILE.grp...       whether GRP images are pictures: sizes, depth, ratio\n"
+    "  convert FILE.grp...    GRP images to PNG or BMP\n"
+    "  pack IMAGE...          PNG or BMP pictures to GRP images\n"
+    "  help [COMMAND]         this text, or every option of COMMAND\n"
+    "\n"
+    "  -h, --help             this text\n"
+    "  -V, --version          the version\n"
+    "\n"
+    "tesmora COMMAND --help (or tesmora help COMMAND) lists every option.\n";
+
+const CommandText* FindCommand(const std::string& name) {
+    for (const CommandText& c : kCommands)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+// Our usage line and words, then CLI11's list of every option.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode mode) const override {
+        const CommandText* c = FindCommand(app->get_name());
+        std::string out = "usage: tesmora " + std::string(c ? c->synopsis : "") + "\n\n";
+        out += c ? c->description : "";
+        out += make_positionals(app) + make_groups(app, mode) + "\n" + kExitText;
+        return out;
+    }
+};
+
+struct Parser {
+    CLI::App app{"tesmora"};
+    Options o;
+    std::vector<std::string> inputs;
+    CLI::App* commands[3] = {};
+
+    Parser() {
+        auto formatter = std::make_shared<HelpFormatter>();
+        formatter->column_width(26);
+        app.set_help_flag();
+        for (int k = 0; k < 3; ++k) {
+            CLI::App* sub = app.add_subcommand(kCommands[k].name, kCommands[k].description);
+            sub->formatter(formatter);
+            sub->set_help_flag("-h,--help", "this text");
+            sub->add_option("inputs", inputs, "files and folders to read; - for standard input")->type_name("");
+            commands[k] = sub;
+        }
+        CLI::App* info = commands[0];
+        info->add_flag("--json", o.json, "one JSON array with an object per file, errors\nincluded");
+        info->add_flag("--strict", o.strict, "a cut stream is a failure (exit status 1)");
+
+        CLI::App* convert = commands[1];
+        AddOutput(convert, "the output file for one input (its extension, .png\nor .bmp, sets the format), a folder (made if\n"
+                           "needed; end it with / to say so), or - for standard\noutput. Default: beside each input, with the new\n"
+                           "extension; standard output for standard input");
+        convert->add_option("--format", o.format, "the output format (default: from -o's extension,\nelse png)")
+            ->transform(CLI::IsMember({"png", "bmp"}, CLI::ignore_case).description(""))
+            ->type_name("png|bmp");
+        convert->add_flag("--strict", o.strict, "a cut stream is a failure: no output, exit\nstatus 1");
+        AddBatch(convert, "converted");
+
+        CLI::App* pack = commands[2];
+        AddOutput(pack, "the output file for one input (NAME.grp), a folder\n(made if needed; end it with / to say so), or -\n"
+                        "for standard output. Default: beside each input, as\nNAME.grp; standard output for standard input");
+        pack->add_flag("--dither", o.dither, "dither when quantising truecolour pictures\n(Floyd-Steinberg)");
+        AddBatch(pack, "packed");
+    }
+
+    void AddOutput(CLI::App* sub, const char* text) {
+        sub->add_option("-o,--output", o.output, text)->type_name("OUT");
+    }
+
+    void AddBatch(CLI::App* sub, const char* word) {
+        sub->add_flag("-f,--force", o.force, "replace outputs that exist (otherwise they are\nkept and the file is skipped)");
+        sub->add_option("-j,--jobs", o.threads, std::string("files ") + word + " at once, 1 to 1024, each on a\n"
+                                                "thread of its own: all the threads the run uses\n(default: one per processor)")
+            ->check(CLI::Range(1u, 1024u).description(""))
+            ->type_name("N");
+        sub->add_flag_callback("-q,--quiet", [this] { o.verbosity = Verbosity::kQuiet; },
+                               "print only failures: no skips, warnings, progress\nor summary");
+        sub->add_flag_callback("-v,--verbose", [this] { o.verbosity = Verbosity::kVerbose; },
+                               "also a line for every file written");
+    }
+};
+
+void UsageError(const std::string& command, const std::string& what) {
+    const std::string name = command.empty() ? "tesmora" : "tesmora " + command;
+    const std::string see = command.empty() ? "tesmora --help" : "tesmora help " + command;
+    PrintErr(name + ": " + DisplayText(what) + " (see " + see + ")\n");
+}
+
+}  // namespace
+
+ParseOutcome ParseCommandLine(const std::vector<std::string>& args, Command* command_ret, Options* options_ret,
+                              int* exit_ret) {
+    *exit_ret = kExitOk;
+    if (args.empty()) {
+        PrintErr(kMainHelp);
+        *exit_ret = kExitUsage;
+        return ParseOutcome::kExit;
+    }
+    const std::string& first = args[0];
+    if (first == "--version" || first == "-V") {
+        PrintOut(std::string("tesmora ") + TESMORA_VERSION_STRING + "\n");
+        return ParseOutcome::kExit;
+    }
+    Parser parser;
+    if (first == "--help" || first == "-h" || first == "help") {
+        if (first == "help" && args.size() > 1) {
+            const CommandText* c = FindCommand(args[1]);
+            if (!c || args.size() > 2) {
+                UsageError("", "help takes one command name: info, convert or pack");
+                *exit_ret = kExitUsage;
+                return ParseOutcome::kExit;
+            }
+            PrintOut(parser.app.get_subcommand(c->name)->help());
+            return ParseOutcome::kExit;
+        }
+        PrintOut(kMainHelp);
+        return ParseOutcome::kExit;
+    }
+    const CommandText* c = FindCommand(first);
+    if (!c) {
+        UsageError("", "unknown command " + first);
+        *exit_ret = kExitUsage;
+        return ParseOutcome::kExit;
+    }
+    // Everything after "--" is a file name, whatever it looks like.
+    const auto dashes = std::find(args.begin() + 1, args.end(), std::string("--"));
+    std::vector<std::string> options(args.begin(), dashes);
+    std::vector<std::string> afterDashes(dashes == args.end() ? args.end() : dashes + 1, args.end());
+    // CLI11 takes the arguments last first.
+    std::reverse(options.begin(), options.end());
+    CLI::App* sub = parser.app.get_subcommand(c->name);
+    try {
+        parser.app.parse(options);
+    } catch (const CLI::CallForHelp&) {
+        PrintOut(sub->help());
+        return ParseOutcome::kExit;
+    } catch (const CLI::ParseError& e) {
+        UsageError(first, e.what());
+        *exit_ret = kExitUsage;
+        return ParseOutcome::kExit;
+    }
+    Options& o = parser.o;
+    o.inputs = parser.inputs;
+    o.inputs.insert(o.inputs.end(), afterDashes.begin(), afterDashes.end());
+    if (o.inputs.empty()) {
+        UsageError(first, "no input files");
+        *exit_ret = kExitUsage;
+        return ParseOutcome::kExit;
+    }
+    if (std::count(o.inputs.begin(), o.inputs.end(), std::string("-")) > 1) {
+        UsageError(first, "standard input (-) can be read only once");
+        *exit_ret = kExitUsage;
+        return ParseOutcome::kExit;
+    }
+    *command_ret = c == &kCommands[0] ? Command::kInfo : c == &kCommands[1] ? Command::kConvert : Command::kPack;
+    *options_ret = std::move(o);
+    return ParseOutcome::kRun;
+}

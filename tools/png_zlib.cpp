@@ -1,0 +1,279 @@
+#include <zlib.h>
+
+#include <cstring>
+
+#include "tools/png_file.h"
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr size_t kIdatChunk = 1 << 20;  // far below the 2^31 - 1 a chunk may hold
+
+enum ColourType { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgba = 6 };
+
+uint32_t Be32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+void PutBe32(std::vector<uint8_t>* out, uint32_t v) {
+    for (int k = 3; k >= 0; --k) out->push_back(static_cast<uint8_t>(v >> (8 * k)));
+}
+
+void PutChunk(std::vector<uint8_t>* out, const char* type, const uint8_t* data, size_t length) {
+    PutBe32(out, static_cast<uint32_t>(length));
+    const size_t typeAt = out->size();
+    out->insert(out->end(), type, type + 4);
+    if (length) out->insert(out->end(), data, data + length);
+    PutBe32(out, static_cast<uint32_t>(crc32(0, out->data() + typeAt, static_cast<uInt>(length + 4))));
+}
+
+bool Fail(std::string* why_ret, const char* why) {
+    *why_ret = why;
+    return false;
+}
+
+int Paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Undoes the filters of `height` rows of `rowBytes` bytes (each after its
+// filter byte) in place; `bpp` is the filter's bytes per pixel.
+bool Unfilter(uint8_t* raw, uint32_t height, size_t rowBytes, size_t bpp) {
+    const uint8_t* prior = nullptr;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = raw + y * (rowBytes + 1);
+        const uint8_t type = row[0];
+        uint8_t* x = row + 1;
+        if (type > 4) return false;
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= bpp ? x[i - bpp] : 0;
+            const int b = prior ? prior[i] : 0;
+            const int c = prior && i >= bpp ? prior[i - bpp] : 0;
+            switch (type) {
+                case 1: x[i] = static_cast<uint8_t>(x[i] + a); break;
+                case 2: x[i] = static_cast<uint8_t>(x[i] + b); break;
+                case 3: x[i] = static_cast<uint8_t>(x[i] + ((a + b) >> 1)); break;
+                case 4: x[i] = static_cast<uint8_t>(x[i] + Paeth(a, b, c)); break;
+                default: break;
+            }
+        }
+        prior = x;
+    }
+    return true;
+}
+
+// Inflates the whole zlib stream, growing the output only as data really
+// comes, so a header that claims a huge picture costs nothing.
+bool Inflate(const std::vector<uint8_t>& compressed, uint64_t expected, std::vector<uint8_t>* out,
+             std::string* why_ret) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return Fail(why_ret, "out of memory");
+    z.next_in = const_cast<Bytef*>(compressed.data());
+    z.avail_in = static_cast<uInt>(compressed.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        if (out->size() >= expected) {
+            // Room for one byte more tells a stream that is too long.
+            uint8_t extra;
+            z.next_out = &extra;
+            z.avail_out = 1;
+            result = inflate(&z, Z_NO_FLUSH);
+            if (z.avail_out == 0) result = Z_DATA_ERROR;
+            break;
+        }
+        const size_t at = out->size();
+        const uint64_t want = expected - at < (uint64_t{1} << 20) ? expected - at : (uint64_t{1} << 20);
+        out->resize(at + static_cast<size_t>(want));
+        z.next_out = out->data() + at;
+        z.avail_out = static_cast<uInt>(want);
+        result = inflate(&z, Z_NO_FLUSH);
+        out->resize(out->size() - z.avail_out);
+        if (result == Z_BUF_ERROR && z.avail_in == 0) break;
+    }
+    inflateEnd(&z);
+    if (result == Z_MEM_ERROR) return Fail(why_ret, "out of memory");
+    if (result != Z_STREAM_END && result != Z_BUF_ERROR) return Fail(why_ret, "PNG damaged: the pixel data does not inflate");
+    if (out->size() != expected) return Fail(why_ret, "PNG damaged: the pixel data is cut short");
+    return true;
+}
+
+struct Header {
+    uint32_t width = 0, height = 0;
+    int depth = 0, colourType = -1, interlace = 0;
+    unsigned Channels() const {
+        return colourType == kRgb ? 3 : colourType == kGreyAlpha ? 2 : colourType == kRgba ? 4 : 1;
+    }
+    bool Valid() const {
+        switch (colourType) {
+            case kGrey: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+            case kPalette: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+            case kRgb:
+            case kGreyAlpha:
+            case kRgba: return depth == 8 || depth == 16;
+            default: return false;
+        }
+    }
+};
+
+// The value of channel `c` of pixel x in an unfiltered row, scaled to 8 bits
+// for grey and colour (16-bit samples by their high byte, as libpng strips them).
+unsigned SampleAt(const uint8_t* row, uint32_t x, unsigned c, const Header& h) {
+    if (h.depth < 8) {
+        const size_t bit = size_t{x} * h.depth;
+        const unsigned v = (row[bit / 8] >> (8 - h.depth - bit % 8)) & ((1u << h.depth) - 1);
+        return h.colourType == kPalette ? v : v * 255 / ((1u << h.depth) - 1);
+    }
+    const size_t bytes = h.depth / 8;
+    return row[(size_t{x} * h.Channels() + c) * bytes];
+}
+
+struct Pass {
+    uint32_t x0, y0, dx, dy;
+};
+constexpr Pass kWhole[] = {{0, 0, 1, 1}};
+constexpr Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+uint32_t PassSize(uint32_t size, uint32_t start, uint32_t step) { return size > start ? (size - start + step - 1) / step : 0; }
+
+}  // namespace
+
+bool LooksLikePng(const uint8_t* bytes, size_t length) {
+    return length >= sizeof kSignature && std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
+}
+
+bool EncodePngZlib(const IndexedPicture& picture, std::vector<uint8_t>* file_ret) {
+    if (picture.width == 0 || picture.height == 0 || picture.palette.size() != TESMORA_PALETTE_BYTES) return false;
+    const uint64_t raw64 = (uint64_t{picture.width} + 1) * picture.height;
+    if (raw64 > UINT32_MAX || raw64 > SIZE_MAX / 2) return false;
+    const size_t rowBytes = size_t{picture.width} + 1;
+    std::vector<uint8_t> raw(static_cast<size_t>(raw64));
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        uint8_t* row = &raw[y * rowBytes];
+        row[0] = 0;  // filter None: what libpng picks for palettised rows
+        std::memcpy(row + 1, &picture.pixels[size_t{y} * picture.width], picture.width);
+    }
+    uLongf packedLength = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> packed(packedLength);
+    if (compress2(packed.data(), &packedLength, raw.data(), static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        return false;
+
+    std::vector<uint8_t>& f = *file_ret;
+    f.assign(kSignature, kSignature + sizeof kSignature);
+    uint8_t ihdr[13];
+    for (int k = 0; k < 4; ++k) {
+        ihdr[k] = static_cast<uint8_t>(picture.width >> (24 - 8 * k));
+        ihdr[4 + k] = static_cast<uint8_t>(picture.height >> (24 - 8 * k));
+    }
+    ihdr[8] = 8;         // bits per index
+    ihdr[9] = kPalette;  // colour type
+    ihdr[10] = 0;        // deflate
+    ihdr[11] = 0;        // adaptive filtering
+    ihdr[12] = 0;        // not interlaced
+    PutChunk(&f, "IHDR", ihdr, sizeof ihdr);
+    PutChunk(&f, "PLTE", picture.palette.data(), TESMORA_PALETTE_BYTES);
+    for (size_t at = 0; at < packedLength; at += kIdatChunk)
+        PutChunk(&f, "IDAT", packed.data() + at, packedLength - at < kIdatChunk ? packedLength - at : kIdatChunk);
+    PutChunk(&f, "IEND", nullptr, 0);
+    return true;
+}
+
+bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret) {
+    if (!LooksLikePng(bytes, length)) return Fail(why_ret, "not a PNG file");
+    size_t at = sizeof kSignature;
+    Header h;
+    bool haveHeader = false;
+    std::vector<uint8_t> palette(TESMORA_PALETTE_BYTES, 0), compressed;
+    for (bool ended = false; !ended;) {
+        if (length - at < 12) return Fail(why_ret, "PNG cut short");
+        const uint32_t n = Be32(bytes + at);
+        const uint8_t* type = bytes + at + 4;
+        if (n > length - at - 12) return Fail(why_ret, "PNG cut short");
+        const uint8_t* data = type + 4;
+        if (crc32(0, type, n + 4) != Be32(data + n)) return Fail(why_ret, "PNG damaged: a chunk fails its checksum");
+        if (!std::memcmp(type, "IHDR", 4)) {
+            if (n != 13 || haveHeader) return Fail(why_ret, "PNG damaged: a bad picture header");
+            h.width = Be32(data);
+            h.height = Be32(data + 4);
+            h.depth = data[8];
+            h.colourType = data[9];
+            h.interlace = data[12];
+            haveHeader = true;
+        } else if (!haveHeader) {
+            return Fail(why_ret, "PNG damaged: no picture header first");
+        } else if (!std::memcmp(type, "PLTE", 4)) {
+            std::memcpy(palette.data(), data, n < TESMORA_PALETTE_BYTES ? n : TESMORA_PALETTE_BYTES);
+        } else if (!std::memcmp(type, "IDAT", 4)) {
+            compressed.insert(compressed.end(), data, data + n);
+        } else if (!std::memcmp(type, "IEND", 4)) {
+            ended = true;
+        }
+        at += size_t{n} + 12;
+    }
+    if (!haveHeader || h.width == 0 || h.height == 0 || !h.Valid() || h.interlace > 1 ||
+        h.width > TESMORA_MAX_DIMENSION || h.height > TESMORA_MAX_DIMENSION)
+        return Fail(why_ret, "PNG damaged: a bad picture header");
+    if (uint64_t{h.width} * h.height > kMaxPicturePixels) return Fail(why_ret, "PNG too large");
+    const unsigned bitsPerPixel = h.Channels() * static_cast<unsigned>(h.depth);
+    const size_t bpp = bitsPerPixel < 8 ? 1 : bitsPerPixel / 8;
+    const Pass* passes = h.interlace ? kAdam7 : kWhole;
+    const int passCount = h.interlace ? 7 : 1;
+    uint64_t expected = 0;
+    for (int k = 0; k < passCount; ++k) {
+        const uint64_t w = PassSize(h.width, passes[k].x0, passes[k].dx), rows = PassSize(h.height, passes[k].y0, passes[k].dy);
+        if (w && rows) expected += ((w * bitsPerPixel + 7) / 8 + 1) * rows;
+    }
+    if (expected > SIZE_MAX / 2 || uint64_t{h.width} * h.height * 4 > SIZE_MAX) return Fail(why_ret, "PNG too large");
+    std::vector<uint8_t> raw;
+    if (!Inflate(compressed, expected, &raw, why_ret)) return false;
+
+    const bool indexed = h.colourType == kPalette || h.colourType == kGrey || h.colourType == kGreyAlpha;
+    image_ret->isIndexed = indexed;
+    static const char* const kKinds[] = {"grey PNG", "", "truecolour PNG", "palettised PNG", "grey PNG with alpha", "",
+                                         "truecolour PNG with alpha"};
+    image_ret->kind = kKinds[h.colourType];
+    IndexedPicture& ip = image_ret->indexed;
+    RgbaPicture& tp = image_ret->truecolor;
+    if (indexed) {
+        ip.width = h.width;
+        ip.height = h.height;
+        ip.pixels.assign(size_t{h.width} * h.height, 0);
+        if (h.colourType == kPalette) {
+            ip.palette = palette;
+        } else {
+            // Grey values scaled to 8 bits are the indices: entry k is grey k.
+            ip.palette.resize(TESMORA_PALETTE_BYTES);
+            for (unsigned k = 0; k < kPaletteEntries; ++k) std::memset(&ip.palette[3 * k], static_cast<int>(k), 3);
+        }
+    } else {
+        tp.width = h.width;
+        tp.height = h.height;
+        tp.rgba.assign(size_t{h.width} * h.height * 4, 255);
+    }
+    uint8_t* pass = raw.data();
+    for (int k = 0; k < passCount; ++k) {
+        const Pass& p = passes[k];
+        const uint32_t w = PassSize(h.width, p.x0, p.dx), rows = PassSize(h.height, p.y0, p.dy);
+        if (!w || !rows) continue;
+        const size_t rowBytes = (size_t{w} * bitsPerPixel + 7) / 8;
+        if (!Unfilter(pass, rows, rowBytes, bpp)) return Fail(why_ret, "PNG damaged: unknown row filter");
+        for (uint32_t r = 0; r < rows; ++r) {
+            const uint8_t* row = pass + size_t{r} * (rowBytes + 1) + 1;
+            const size_t y = p.y0 + size_t{r} * p.dy;
+            for (uint32_t i = 0; i < w; ++i) {
+                const size_t x = p.x0 + size_t{i} * p.dx;
+                if (indexed) {
+                    ip.pixels[y * h.width + x] = static_cast<uint8_t>(SampleAt(row, i, 0, h));
+                } else {
+                    uint8_t* out = &tp.rgba[(y * h.width + x) * 4];
+                    for (unsigned c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(SampleAt(row, i, c, h));
+                }
+            }
+        }
+        pass += (rowBytes + 1) * rows;
+    }
+    return true;
+}
