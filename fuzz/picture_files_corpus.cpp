@@ -9,7 +9,7 @@
 
 #include "tools/bmp.h"
 #include "tools/png_file.h"
-#include "tools/synth.h"
+#include "testing/synth.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "tools/bmp.h"
 #include "tools/files.h"
-#include "tools/synth.h"
+#include "testing/synth.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -14,7 +14,7 @@
 #include "encode/grp_write.h"
 #include "decode/lzss.h"
 #include "encode/lzss_compress.h"
-#include "tools/synth.h"
+#include "testing/synth.h"
 
 namespace {
 

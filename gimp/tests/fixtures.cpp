@@ -6,7 +6,7 @@
 #include "gimp/tests/png_io.h"
 #include "tesmora/tesmora.h"
 #include "tests/fixtures/grp_fixtures.h"
-#include "tools/synth.h"
+#include "testing/synth.h"
 
 namespace gimptest {
 

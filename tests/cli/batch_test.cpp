@@ -15,7 +15,7 @@
 #include "tests/fixtures/grp_fixtures.h"
 #include "tools/bmp.h"
 #include "tools/png_file.h"
-#include "tools/synth.h"
+#include "testing/synth.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <iterator>
 
 #include "tesmora/tesmora.h"
-#include "tools/synth.h"
+#include "testing/synth.h"
 
 namespace cli {
 

@@ -11,7 +11,7 @@
 
 #include "tests/cli/cli_support.h"
 #include "tools/bmp.h"
-#include "tools/synth.h"
+#include "testing/synth.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "tests/cli/cli_support.h"
 #include "tools/png_file.h"
-#include "tools/synth.h"
+#include "testing/synth.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/cli_support.h"
-#include "tools/synth.h"
+#include "testing/synth.h"
 
 namespace {
 

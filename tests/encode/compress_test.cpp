@@ -11,7 +11,7 @@
 #include "decode/lzss.h"
 #include "encode/lzss_compress.h"
 #include "testing/reference_lzss.h"
-#include "tools/synth.h"
+#include "testing/synth.h"
 
 namespace {
 

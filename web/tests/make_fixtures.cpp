@@ -8,7 +8,7 @@
 
 #include "tesmora/tesmora.h"
 #include "tests/fixtures/grp_fixtures.h"
-#include "tools/synth.h"
+#include "testing/synth.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/synth.h"
+#include "testing/synth.h"
 
 #include <cmath>
 
