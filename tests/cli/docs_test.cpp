@@ -2,12 +2,29 @@
 // lists, so neither can fall behind when an option is added.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <set>
 
 #include "tests/cli/cli_support.h"
 
 namespace {
+
+// The options a help text names: "-x" or "--word-word" at a line start or
+// behind a space or comma.
+std::set<std::string> OptionsIn(const std::string& help) {
+    std::set<std::string> options;
+    for (size_t i = 0; i < help.size(); ++i) {
+        if (help[i] != '-' || (i > 0 && help[i - 1] != ' ' && help[i - 1] != ',' && help[i - 1] != '\n')) continue;
+        size_t j = i + 1;
+        if (j < help.size() && help[j] == '-') ++j;
+        if (j >= help.size() || !std::isalpha(static_cast<unsigned char>(help[j]))) continue;
+        ++j;
+        while (j < help.size() && (std::islower(static_cast<unsigned char>(help[j])) || help[j] == '-')) ++j;
+        options.insert(help.substr(i, j - i));
+        i = j - 1;
+    }
+    return options;
+}
 
 std::string Text(const std::string& path) {
     const cli::Bytes b = cli::ReadBytes(path);
@@ -20,12 +37,9 @@ TEST(Documents, EveryOptionOfTheHelpIsInTheManualAndTheReadme) {
     const std::string readme = Text(TESMORA_SOURCE_DIR "/README.md");
     ASSERT_FALSE(manual.empty());
     ASSERT_FALSE(readme.empty());
-    const std::regex option("(^|[ ,])(--?[a-zA-Z][a-z-]*)");
     for (const char* command : {"info", "convert", "pack"}) {
         const std::string help = cli::RunTesmora(dir.path(), std::string(command) + " --help").out;
-        std::set<std::string> options;
-        for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
-            options.insert((*it)[2]);
+        const std::set<std::string> options = OptionsIn(help);
         EXPECT_GE(options.size(), 3u) << help;
         for (const std::string& o : options) {
             SCOPED_TRACE(std::string(command) + " " + o);
