@@ -9,12 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-fail=0
-say() { echo "consumer check: $*"; fail=1; }
-ok() { echo "consumer check: ok: $*"; }
-same() {  # same WHAT GOT WANTED
-  if [[ "$2" == "$3" ]]; then ok "$1 = $2"; else say "$1 is '$2', expected '$3'"; fi
-}
+check_name="consumer check"
+source packaging/checks.sh
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/deb/CMakeCache.txt)
 deb_version=$(dpkg-parsechangelog -l packaging/deb/changelog -S Version)

@@ -8,12 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-fail=0
-say() { echo "deb check: $*"; fail=1; }
-ok() { echo "deb check: ok: $*"; }
-same() {  # same WHAT GOT WANTED
-  if [[ "$2" == "$3" ]]; then ok "$1 = $2"; else say "$1 is '$2', expected '$3'"; fi
-}
+check_name="deb check"
+source packaging/checks.sh
 
 tree=build/deb
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")

@@ -9,12 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/package.sh
 
-fail=0
-say() { echo "package check: $*"; fail=1; }
-ok() { echo "package check: ok: $*"; }
-same() {  # same WHAT GOT WANTED
-  if [[ "$2" == "$3" ]]; then ok "$1 = $2"; else say "$1 is '$2', expected '$3'"; fi
-}
+check_name="package check"
+source packaging/checks.sh
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/deb/CMakeCache.txt)
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "package check: no project version in build/deb"; exit 1; }
