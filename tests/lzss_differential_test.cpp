@@ -4,6 +4,7 @@
 // area, the canary bytes past the output count included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -29,8 +30,14 @@ struct Random {
     uint32_t Below(uint32_t n) { return Next() % n; }
 };
 
-// Runs both expanders on the first `streamLength` bytes, placed at the end of
-// an allocation of their own, and compares everything they leave behind.
+void Collect(void* context, const uint8_t* bytes, size_t count) {
+    auto* collected = static_cast<Bytes*>(context);
+    collected->insert(collected->end(), bytes, bytes + count);
+}
+
+// Runs both expanders and the staged one on the first `streamLength` bytes,
+// placed at the end of an allocation of their own, and compares everything
+// they leave behind.
 void ExpectSame(const Bytes& stream, size_t streamLength, size_t outputCount, uint8_t fill) {
     std::unique_ptr<uint8_t[]> held(new uint8_t[streamLength ? streamLength : 1]);
     if (streamLength) std::memcpy(held.get(), stream.data(), streamLength);
@@ -47,6 +54,15 @@ void ExpectSame(const Bytes& stream, size_t streamLength, size_t outputCount, ui
         FAIL() << "first difference at byte " << at << " (produced " << expectedCount
                << "), stream length " << streamLength << ", output count " << outputCount;
     }
+    // The window starts as garbage but for its history, which the expander clears.
+    Bytes window(kLzssStagedWindowSize, fill), staged;
+    const size_t stagedCount =
+        LzssExpandStaged(held.get(), streamLength, outputCount, window.data(), Collect, &staged);
+    ASSERT_EQ(stagedCount, expectedCount) << "staged, stream length " << streamLength << ", output count "
+                                          << outputCount;
+    ASSERT_EQ(staged.size(), expectedCount);
+    ASSERT_TRUE(std::equal(staged.begin(), staged.end(), expected.begin()))
+        << "staged, stream length " << streamLength << ", output count " << outputCount;
 }
 
 // How far the reference gets on the whole stream with room to spare.
