@@ -28,6 +28,12 @@ inline void Copy8(uint8_t* to, const uint8_t* from) {
 
 inline void Store8(uint8_t* to, uint64_t v) { std::memcpy(to, &v, sizeof v); }
 
+inline void Copy16(uint8_t* to, const uint8_t* from) {
+    uint8_t v[16];
+    std::memcpy(v, from, sizeof v);
+    std::memcpy(to, v, sizeof v);
+}
+
 // Distance from the write position back to `source`, 1 to 4096 (a source at
 // the write position itself names the byte produced 4096 bytes earlier).
 inline unsigned DistanceBack(size_t produced, unsigned source) {
@@ -79,13 +85,60 @@ inline void CopyMatchFromStart(uint8_t* output, size_t produced, unsigned distan
         output[produced] = produced >= distance ? output[produced - distance] : 0;
 }
 
+// What one expanded byte becomes. Palette indices, a byte each, as the
+// stream gives them:
+struct Indices {
+    static constexpr size_t kBytes = 1;
+    void Literal(uint8_t* to, uint8_t index) const { *to = index; }
+    void EightLiterals(uint8_t* to, const uint8_t* from) const { Copy8(to, from); }
+    void Match(uint8_t* to, unsigned distance, unsigned length) const { CopyMatch(to, distance, length); }
+    void CopyOne(uint8_t* to, unsigned distance) const { *to = to[-static_cast<ptrdiff_t>(distance)]; }
+};
+
+// or the index's four-byte entry of a colour table. A match copies colours
+// as it would copy indices, so a long one costs no more lookups than a
+// literal; it may write up to 24 colours.
+struct Colours {
+    static constexpr size_t kBytes = 4;
+    const uint32_t* table;
+    void Literal(uint8_t* to, uint8_t index) const { std::memcpy(to, &table[index], 4); }
+    void EightLiterals(uint8_t* to, const uint8_t* from) const {
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) Literal(to + 4 * i, from[i]);
+    }
+    void Match(uint8_t* to, unsigned distance, unsigned length) const {
+        const uint8_t* from = to - 4 * static_cast<size_t>(distance);
+        if (distance >= 4) {
+            Copy16(to, from);
+            Copy16(to + 16, from + 16);
+            Copy16(to + 32, from + 32);
+            if (length > 12) {
+                Copy16(to + 48, from + 48);
+                Copy16(to + 64, from + 64);
+            }
+        } else if (distance == 1) {
+            uint32_t colour;
+            std::memcpy(&colour, to - 4, 4);
+            const uint64_t fill = colour * 0x0000000100000001ull;
+            for (unsigned j = 0; j < length; j += 2) Store8(to + 4 * j, fill);
+        } else {
+            for (unsigned j = 0; j < length; ++j) std::memcpy(to + 4 * j, from + 4 * j, 4);
+        }
+    }
+    void CopyOne(uint8_t* to, unsigned distance) const {
+        std::memcpy(to, to - 4 * static_cast<size_t>(distance), 4);
+    }
+};
+
 // One token of a group whose bytes are known to be there. `base` is where
-// output byte 0 is, or lies a multiple of 4096 from: only the distance of a
-// match is worked out from it.
-template <bool kEarly>
-inline void ExpandToken(bool literal, const uint8_t*& in, uint8_t*& out, uint8_t* base) {
+// output byte 0 is, or lies a multiple of 4096 symbols from: only the
+// distance of a match is worked out from it.
+template <bool kEarly, class Symbols>
+inline void ExpandToken(const Symbols& symbols, bool literal, const uint8_t*& in, uint8_t*& out,
+                        uint8_t* base) {
     if (literal) {
-        *out++ = *in++;
+        symbols.Literal(out, *in++);
+        out += Symbols::kBytes;
         return;
     }
     unsigned lo = in[0];
@@ -93,32 +146,32 @@ inline void ExpandToken(bool literal, const uint8_t*& in, uint8_t*& out, uint8_t
     in += 2;
     unsigned source = lo | ((hi & 0xF0) << 4);
     unsigned length = (hi & 0x0F) + 3;
-    size_t produced = static_cast<size_t>(out - base);
+    size_t produced = static_cast<size_t>(out - base) / Symbols::kBytes;
     unsigned distance = DistanceBack(produced, source);
     if (kEarly && distance > produced)
         CopyMatchFromStart(base, produced, distance, length);
     else
-        CopyMatch(out, distance, length);
-    out += length;
+        symbols.Match(out, distance, length);
+    out += length * Symbols::kBytes;
 }
 
 // One whole group, unchecked: the caller has made sure that kFastInput stream
-// bytes and kFastOutput output bytes remain. `kEarly` while fewer than 4096
-// bytes exist and a source may still be a cell never written.
-template <bool kEarly>
-inline void ExpandGroup(const uint8_t*& in_ret, uint8_t*& out_ret, uint8_t* base) {
+// bytes and room for kFastOutput symbols remain. `kEarly` while fewer than
+// 4096 bytes exist and a source may still be a cell never written.
+template <bool kEarly, class Symbols>
+inline void ExpandGroup(const Symbols& symbols, const uint8_t*& in_ret, uint8_t*& out_ret, uint8_t* base) {
     const uint8_t* in = in_ret;
     uint8_t* out = out_ret;
     const unsigned flags = *in++;
     if (flags == 0xFF) {
         // Eight literals: one copy.
-        Copy8(out, in);
+        symbols.EightLiterals(out, in);
         in += 8;
-        out += 8;
+        out += 8 * Symbols::kBytes;
     } else {
 #pragma GCC unroll 8
         for (unsigned bit = 0; bit < 8; ++bit)
-            ExpandToken<kEarly>((flags >> bit) & 1, in, out, base);
+            ExpandToken<kEarly>(symbols, (flags >> bit) & 1, in, out, base);
     }
     in_ret = in;
     out_ret = out;
@@ -126,29 +179,100 @@ inline void ExpandGroup(const uint8_t*& in_ret, uint8_t*& out_ret, uint8_t* base
 
 // Whole groups while `in` is at most `inLast` and `out` below `outStop`; the
 // caller sets both so that each group started has kFastInput stream bytes and
-// kFastOutput bytes of room. Runs of literal groups go four at a time.
-template <bool kEarly>
-inline void ExpandGroups(const uint8_t*& in_ret, const uint8_t* inLast, uint8_t*& out_ret,
-                         const uint8_t* outStop, uint8_t* base) {
+// room for kFastOutput symbols. Runs of literal groups go four at a time.
+template <bool kEarly, class Symbols>
+inline void ExpandGroups(const Symbols& symbols, const uint8_t*& in_ret, const uint8_t* inLast,
+                         uint8_t*& out_ret, const uint8_t* outStop, uint8_t* base) {
+    constexpr size_t kGroupOut = 8 * Symbols::kBytes;
     const uint8_t* in = in_ret;
     uint8_t* out = out_ret;
     while (in <= inLast && out < outStop) {
-        // Four groups need 36 of the kFastInput bytes and 32 of the room.
+        // Four groups need 36 of the kFastInput bytes and 32 symbols of the room.
         while (in[0] == 0xFF && in[kLiteralGroup] == 0xFF && in[2 * kLiteralGroup] == 0xFF &&
                in[3 * kLiteralGroup] == 0xFF) {
-            Copy8(out, in + 1);
-            Copy8(out + 8, in + kLiteralGroup + 1);
-            Copy8(out + 16, in + 2 * kLiteralGroup + 1);
-            Copy8(out + 24, in + 3 * kLiteralGroup + 1);
+            symbols.EightLiterals(out, in + 1);
+            symbols.EightLiterals(out + kGroupOut, in + kLiteralGroup + 1);
+            symbols.EightLiterals(out + 2 * kGroupOut, in + 2 * kLiteralGroup + 1);
+            symbols.EightLiterals(out + 3 * kGroupOut, in + 3 * kLiteralGroup + 1);
             in += 4 * kLiteralGroup;
-            out += 32;
+            out += 4 * kGroupOut;
             if (in > inLast || out >= outStop) goto done;
         }
-        ExpandGroup<kEarly>(in, out, base);
+        ExpandGroup<kEarly>(symbols, in, out, base);
     }
 done:
     in_ret = in;
     out_ret = out;
+}
+
+// Room the staged window keeps behind a stretch for the last group begun in
+// it to run over: 150 symbols of at most four bytes.
+constexpr size_t kStagedSlack = 1024;
+static_assert(kStagedSlack >= kFastOutput * 4, "a group begun inside the stretch ends inside the window");
+static_assert(kLzssStagedWindowSize == kLzssWindowSize + kLzssStagedStretch + kStagedSlack, "one window layout");
+
+// The staged expander for either kind of symbol: `window` holds 4096 symbols
+// of history, then the stretch, then the slack.
+template <class Symbols>
+size_t ExpandStaged(const Symbols& symbols, const uint8_t* stream, size_t streamLength, size_t outputCount,
+                    uint8_t* window, LzssSink sink, void* context) {
+    constexpr size_t kSize = Symbols::kBytes;
+    constexpr size_t kHistory = kLzssWindowSize * kSize;
+    constexpr size_t kStretch = (kLzssStagedWindowSize - kHistory - kStagedSlack) / kSize;
+    // Before the first byte every cell reads index 0: the history starts so,
+    // and a match never needs to ask whether its source was written.
+    for (size_t k = 0; k < kLzssWindowSize; ++k) symbols.Literal(window + k * kSize, 0);
+    uint8_t* const start = window + kHistory;
+    uint8_t* out = start;
+    size_t handed = 0;  // symbols already given to the sink
+    const uint8_t* in = stream;
+    const uint8_t* const end = stream + streamLength;
+    // Groups begun at or before `inLast` read nothing past the stream.
+    const uint8_t* const inLast = streamLength >= kFastInput ? end - kFastInput : nullptr;
+
+    for (;;) {
+        // `(out - base) / kSize` is the number produced so far, modulo 4096.
+        uint8_t* const base = start - (handed & (kLzssWindowSize - 1)) * kSize;
+        const size_t wanted = outputCount - handed;
+        const size_t room = wanted < kStretch ? wanted : kStretch;
+        uint8_t* const stop = start + room * kSize;
+        if (inLast != nullptr) ExpandGroups<false>(symbols, in, inLast, out, stop, base);
+
+        // The rest one token at a time, each read checked; always at a group
+        // start. A group begun inside the stretch ends inside the window, and
+        // is left before its end only when no more symbols are wanted.
+        while (out < stop && in < end) {
+            unsigned flags = *in++;
+            for (unsigned bit = 0; bit < 8; ++bit, flags >>= 1) {
+                if (static_cast<size_t>(out - start) / kSize >= wanted) break;
+                if (flags & 1) {
+                    if (in == end) goto stream_ended;
+                    symbols.Literal(out, *in++);
+                    out += kSize;
+                    continue;
+                }
+                if (end - in < 2) goto stream_ended;
+                const unsigned lo = in[0];
+                const unsigned hi = in[1];
+                in += 2;
+                const unsigned distance =
+                    DistanceBack(static_cast<size_t>(out - base) / kSize, lo | ((hi & 0xF0) << 4));
+                for (unsigned length = (hi & 0x0F) + 3; length > 0; --length, out += kSize)
+                    symbols.CopyOne(out, distance);
+            }
+        }
+    stream_ended:
+        // Hands on what was made (never more than is wanted) and keeps the
+        // last 4096 symbols as the history of what follows.
+        const size_t made = static_cast<size_t>(out - start) / kSize;
+        const size_t give = made < wanted ? made : wanted;
+        if (give) sink(context, start, give * kSize);
+        handed += give;
+        if (out < stop) return handed;  // the stream ran out
+        if (handed == outputCount) return handed;
+        std::memmove(window, out - kHistory, kHistory);
+        out = start;
+    }
 }
 
 }  // namespace
@@ -164,8 +288,9 @@ size_t LzssExpand(const uint8_t* stream, size_t streamLength, uint8_t* output,
         const uint8_t* const earlyStop = outputCount - kFastOutput + 1 < kLzssWindowSize
                                              ? outStop
                                              : output + kLzssWindowSize;
-        ExpandGroups<true>(in, inLast, out, earlyStop, output);
-        ExpandGroups<false>(in, inLast, out, outStop, output);
+        const Indices indices;
+        ExpandGroups<true>(indices, in, inLast, out, earlyStop, output);
+        ExpandGroups<false>(indices, in, inLast, out, outStop, output);
     }
 
     // The rest one token at a time, each read checked; always at a group start.
@@ -216,60 +341,10 @@ size_t LzssMeasure(const uint8_t* stream, size_t streamLength, size_t outputCoun
 
 size_t LzssExpandStaged(const uint8_t* stream, size_t streamLength, size_t outputCount,
                         uint8_t* window, LzssSink sink, void* context) {
-    static_assert(kLzssStagedWindowSize - kLzssWindowSize - kLzssStagedStretch >= kFastOutput &&
-                      kLzssStagedWindowSize - kLzssWindowSize - kLzssStagedStretch >= 8 * 18,
-                  "a group begun inside the stretch ends inside the window");
-    // Before the first byte every cell reads zero: the history starts so, and
-    // a match never needs to ask whether its source was written.
-    std::memset(window, 0, kLzssWindowSize);
-    uint8_t* const start = window + kLzssWindowSize;
-    uint8_t* out = start;
-    size_t handed = 0;  // bytes already given to the sink
-    const uint8_t* in = stream;
-    const uint8_t* const end = stream + streamLength;
-    // Groups begun at or before `inLast` read nothing past the stream.
-    const uint8_t* const inLast = streamLength >= kFastInput ? end - kFastInput : nullptr;
+    return ExpandStaged(Indices{}, stream, streamLength, outputCount, window, sink, context);
+}
 
-    for (;;) {
-        // `out - base` is the number produced so far, modulo 4096.
-        uint8_t* const base = start - (handed & (kLzssWindowSize - 1));
-        const size_t wanted = outputCount - handed;
-        const size_t room = wanted < kLzssStagedStretch ? wanted : kLzssStagedStretch;
-        uint8_t* const stop = start + room;
-        if (inLast != nullptr) ExpandGroups<false>(in, inLast, out, stop, base);
-
-        // The rest one token at a time, each read checked; always at a group
-        // start. A group begun inside the stretch ends inside the window, and
-        // is left before its end only when no more bytes are wanted.
-        while (out < stop && in < end) {
-            unsigned flags = *in++;
-            for (unsigned bit = 0; bit < 8; ++bit, flags >>= 1) {
-                if (static_cast<size_t>(out - start) >= wanted) break;
-                if (flags & 1) {
-                    if (in == end) goto stream_ended;
-                    *out++ = *in++;
-                    continue;
-                }
-                if (end - in < 2) goto stream_ended;
-                const unsigned lo = in[0];
-                const unsigned hi = in[1];
-                in += 2;
-                const unsigned distance =
-                    DistanceBack(static_cast<size_t>(out - base), lo | ((hi & 0xF0) << 4));
-                for (unsigned length = (hi & 0x0F) + 3; length > 0; --length, ++out)
-                    *out = out[-static_cast<ptrdiff_t>(distance)];
-            }
-        }
-    stream_ended:
-        // Hands on what was made (never more than is wanted) and keeps the
-        // last 4096 bytes as the history of what follows.
-        const size_t made = static_cast<size_t>(out - start);
-        const size_t give = made < wanted ? made : wanted;
-        if (give) sink(context, start, give);
-        handed += give;
-        if (out < stop) return handed;  // the stream ran out
-        if (handed == outputCount) return handed;
-        std::memmove(window, out - kLzssWindowSize, kLzssWindowSize);
-        out = start;
-    }
+size_t LzssExpandStagedColours(const uint8_t* stream, size_t streamLength, size_t outputCount,
+                               const uint32_t* colours, uint8_t* window, LzssSink sink, void* context) {
+    return ExpandStaged(Colours{colours}, stream, streamLength, outputCount, window, sink, context);
 }

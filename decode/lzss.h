@@ -26,7 +26,8 @@ size_t LzssMeasure(const uint8_t* stream, size_t streamLength, size_t outputCoun
 constexpr size_t kLzssStagedStretch = 64 * 1024;
 constexpr size_t kLzssStagedWindowSize = kLzssWindowSize + kLzssStagedStretch + 1024;
 
-// Receives the expanded bytes in order, `count` at a time.
+// Receives the expanded bytes in order, `count` at a time (each symbol's
+// bytes whole).
 using LzssSink = void (*)(void* context, const uint8_t* bytes, size_t count);
 
 // Expands as LzssExpand does, and as fast, but through `window`
@@ -37,3 +38,11 @@ using LzssSink = void (*)(void* context, const uint8_t* bytes, size_t count);
 // says. Returns the number of bytes produced.
 size_t LzssExpandStaged(const uint8_t* stream, size_t streamLength, size_t outputCount,
                         uint8_t* window, LzssSink sink, void* context);
+
+// The same, each expanded byte written as its four-byte entry of `colours`
+// (256 of them): the window holds colours rather than indices, so that a
+// match copies colours and only literals are looked up. `outputCount` and the
+// result count expanded bytes, `sink` is handed four bytes for each. Cells
+// never written read as entry 0.
+size_t LzssExpandStagedColours(const uint8_t* stream, size_t streamLength, size_t outputCount,
+                               const uint32_t* colours, uint8_t* window, LzssSink sink, void* context);

@@ -8,6 +8,7 @@ namespace {
 // pixel on; the head bytes in front of them are passed over.
 struct RowWriter {
     tesmora_format format;
+    bool coloured;           // the expander already gives RGBA8 colours
     size_t width;            // pixels per row
     size_t bytesPerPixel;
     uint8_t* row;            // the row being written
@@ -19,6 +20,10 @@ struct RowWriter {
 
     // Places `count` indices from `from`, all within one row, at `to`.
     void PutRun(uint8_t* to, const uint8_t* from, size_t count) const {
+        if (coloured) {
+            CopyRow(to, from, 4 * count);
+            return;
+        }
         switch (format) {
         case TESMORA_FORMAT_RGB8:
             // Four bytes a pixel, each overlapping the next one's first; the
@@ -42,7 +47,7 @@ struct RowWriter {
             const size_t left = width - column;
             const size_t run = count < left ? count : left;
             PutRun(row + column * bytesPerPixel, bytes, run);
-            bytes += run;
+            bytes += coloured ? 4 * run : run;
             count -= run;
             column += run;
             // Never a pointer past the last row.
@@ -55,15 +60,19 @@ struct RowWriter {
 
     // Index 0 for every pixel the stream did not reach.
     void Fill() {
-        static const uint8_t zeros[256] = {};
+        constexpr size_t kRun = 64;
+        uint8_t unreached[4 * kRun] = {};
+        if (coloured)
+            for (size_t i = 0; i < kRun; ++i) std::memcpy(unreached + 4 * i, &colours[0], 4);
         while (pixelsLeft > 0) {
             const size_t left = width - column;
-            const size_t run = left < sizeof zeros ? left : sizeof zeros;
-            Put(zeros, run < pixelsLeft ? run : static_cast<size_t>(pixelsLeft));
+            const size_t run = left < kRun ? left : kRun;
+            Put(unreached, run < pixelsLeft ? run : static_cast<size_t>(pixelsLeft));
         }
     }
 };
 
+// `count` bytes of a stretch: one per pixel, or four once coloured.
 void TakeStretch(void* context, const uint8_t* bytes, size_t count) {
     auto* w = static_cast<RowWriter*>(context);
     if (w->skip) {
@@ -72,7 +81,7 @@ void TakeStretch(void* context, const uint8_t* bytes, size_t count) {
         bytes += passed;
         count -= passed;
     }
-    w->Put(bytes, count);
+    w->Put(bytes, w->coloured ? count / 4 : count);
 }
 
 }  // namespace
@@ -92,6 +101,9 @@ uint32_t DecodeGrpPixels(const SzddContainer& container, const GrpPicture& pictu
     if (pixelCount == 0) return 0;
     RowWriter w;
     w.format = target.format;
+    // Colours with alpha are made in the window itself, where a match copies
+    // them: only literals are looked up.
+    w.coloured = target.format == TESMORA_FORMAT_RGBA8;
     w.width = picture.head.width;
     w.bytesPerPixel = BytesPerPixel(target.format);
     const size_t lastRow = static_cast<size_t>(picture.head.height) - 1;
@@ -99,14 +111,17 @@ uint32_t DecodeGrpPixels(const SzddContainer& container, const GrpPicture& pictu
     w.step = target.bottomUp ? -static_cast<ptrdiff_t>(target.stride) : static_cast<ptrdiff_t>(target.stride);
     w.column = 0;
     w.pixelsLeft = pixelCount;
-    w.skip = kGrpHeadSize;
+    w.skip = w.coloured ? 4 * kGrpHeadSize : kGrpHeadSize;
     const uint8_t* palette = picture.head.bytes + kGrpPaletteOffset;
     for (int k = 0; k < 256; ++k) {
         const uint8_t rgba[4] = {palette[3 * k], palette[3 * k + 1], palette[3 * k + 2], 0xFF};
         std::memcpy(&w.colours[k], rgba, 4);
     }
-    const size_t produced = LzssExpandStaged(container.stream, container.streamLength,
-                                             kGrpHeadSize + size_t{pixelCount}, window, TakeStretch, &w);
+    const size_t wanted = kGrpHeadSize + size_t{pixelCount};
+    const size_t produced =
+        w.coloured ? LzssExpandStagedColours(container.stream, container.streamLength, wanted, w.colours, window,
+                                             TakeStretch, &w)
+                   : LzssExpandStaged(container.stream, container.streamLength, wanted, window, TakeStretch, &w);
     const uint32_t pixels = produced > kGrpHeadSize ? static_cast<uint32_t>(produced - kGrpHeadSize) : 0;
     if (target.fillUnreached) w.Fill();
     return pixels;

@@ -54,8 +54,10 @@ void ExpectSame(const Bytes& stream, size_t streamLength, size_t outputCount, ui
         FAIL() << "first difference at byte " << at << " (produced " << expectedCount
                << "), stream length " << streamLength << ", output count " << outputCount;
     }
-    // The window starts as garbage but for its history, which the expander clears.
-    Bytes window(kLzssStagedWindowSize, fill), staged;
+    // Whatever the window holds, its history included, the expander clears.
+    static Bytes window(kLzssStagedWindowSize);
+    std::memset(window.data(), fill, 4 * kLzssWindowSize + 64);
+    Bytes staged;
     const size_t stagedCount =
         LzssExpandStaged(held.get(), streamLength, outputCount, window.data(), Collect, &staged);
     ASSERT_EQ(stagedCount, expectedCount) << "staged, stream length " << streamLength << ", output count "
@@ -63,6 +65,21 @@ void ExpectSame(const Bytes& stream, size_t streamLength, size_t outputCount, ui
     ASSERT_EQ(staged.size(), expectedCount);
     ASSERT_TRUE(std::equal(staged.begin(), staged.end(), expected.begin()))
         << "staged, stream length " << streamLength << ", output count " << outputCount;
+
+    // And each byte as its entry of a colour table, cells never written as entry 0.
+    static const std::vector<uint32_t> colours = [] {
+        std::vector<uint32_t> table(256);
+        for (uint32_t k = 0; k < 256; ++k) table[k] = 0x01000000u * (k ^ 0x5A) + 0x10203 * k + 7;
+        return table;
+    }();
+    Bytes coloured;
+    const size_t colouredCount = LzssExpandStagedColours(held.get(), streamLength, outputCount, colours.data(),
+                                                         window.data(), Collect, &coloured);
+    ASSERT_EQ(colouredCount, expectedCount) << "coloured, stream length " << streamLength;
+    ASSERT_EQ(coloured.size(), 4 * expectedCount);
+    for (size_t i = 0; i < expectedCount; ++i)
+        ASSERT_EQ(std::memcmp(&coloured[4 * i], &colours[expected[i]], 4), 0)
+            << "coloured byte " << i << ", stream length " << streamLength << ", output count " << outputCount;
 }
 
 // How far the reference gets on the whole stream with room to spare.

@@ -143,9 +143,10 @@ void ExpectRows(const Bytes& file, size_t cut, size_t reached, uint32_t width, u
     GrpPicture picture;
     ASSERT_EQ(CheckGrpPicture(container, &picture), TESMORA_OK);
     container.streamLength = cut;
-    Bytes rows(e.stride * height, kUntouched);
-    // Only the history part of the window is the expander's to clear.
-    Bytes window(kLzssStagedWindowSize, 0x3C);
+    static Bytes rows, window(kLzssStagedWindowSize);
+    rows.assign(e.stride * height, kUntouched);
+    // The history part of the window is the expander's to clear.
+    std::memset(window.data(), 0x3C, 4 * kLzssWindowSize);
     const PixelTarget target{rows.data(), e.stride, layout.bottomUp, layout.format, layout.fillUnreached};
     ASSERT_EQ(DecodeGrpPixels(container, picture, target, window.data()), reached)
         << layout.name << ", cut " << cut;
