@@ -116,13 +116,23 @@ struct Colours {
                 Copy16(to + 48, from + 48);
                 Copy16(to + 64, from + 64);
             }
-        } else if (distance == 1) {
-            uint32_t colour;
-            std::memcpy(&colour, to - 4, 4);
-            const uint64_t fill = colour * 0x0000000100000001ull;
-            for (unsigned j = 0; j < length; j += 2) Store8(to + 4 * j, fill);
-        } else {
-            for (unsigned j = 0; j < length; ++j) std::memcpy(to + 4 * j, from + 4 * j, 4);
+            return;
+        }
+        // One, two or three colours over and over: 16 bytes of them, stored
+        // a whole number of periods apart.
+        uint8_t pattern[16];
+        std::memcpy(pattern, from, 4);
+        std::memcpy(pattern + 4, distance == 1 ? from : from + 4, 4);
+        std::memcpy(pattern + 8, distance == 2 ? from : from + 4 * (distance - 1), 4);
+        std::memcpy(pattern + 12, distance == 3 ? from : pattern + 4, 4);
+        const size_t step = distance == 3 ? 12 : 16;
+        std::memcpy(to, pattern, 16);
+        std::memcpy(to + step, pattern, 16);
+        std::memcpy(to + 2 * step, pattern, 16);
+        std::memcpy(to + 3 * step, pattern, 16);
+        if (length > 12) {
+            std::memcpy(to + 4 * step, pattern, 16);
+            std::memcpy(to + 5 * step, pattern, 16);
         }
     }
     void CopyOne(uint8_t* to, unsigned distance) const {
