@@ -221,6 +221,51 @@ constexpr size_t kStagedSlack = 1024;
 static_assert(kStagedSlack >= kFastOutput * 4, "a group begun inside the stretch ends inside the window");
 static_assert(kLzssStagedWindowSize == kLzssWindowSize + kLzssStagedStretch + kStagedSlack, "one window layout");
 
+// The window's first 4096 symbols: before the first byte every cell reads
+// index 0, so a match never needs to ask whether its source was written.
+template <class Symbols>
+uint8_t* StartHistory(const Symbols& symbols, uint8_t* window) {
+    for (size_t k = 0; k < kLzssWindowSize; ++k) symbols.Literal(window + k * Symbols::kBytes, 0);
+    return window + kLzssWindowSize * Symbols::kBytes;
+}
+
+// Into a window, from a group start: whole groups begun while `out` is below
+// `stop`, fast while the stream surely holds them, then one token at a time
+// with each read checked. A group begun before `stop` ends inside the slack,
+// and is left before its end only once `wanted` symbols follow `start`. `out`
+// ends below `stop` only when the stream has run out.
+template <class Symbols>
+void ExpandIntoWindow(const Symbols& symbols, const uint8_t*& in_ret, const uint8_t* inLast, const uint8_t* end,
+                      uint8_t*& out_ret, const uint8_t* start, const uint8_t* stop, size_t wanted, uint8_t* base) {
+    constexpr size_t kSize = Symbols::kBytes;
+    const uint8_t* in = in_ret;
+    uint8_t* out = out_ret;
+    if (inLast != nullptr) ExpandGroups<false>(symbols, in, inLast, out, stop, base);
+    while (out < stop && in < end) {
+        unsigned flags = *in++;
+        for (unsigned bit = 0; bit < 8; ++bit, flags >>= 1) {
+            if (static_cast<size_t>(out - start) / kSize >= wanted) break;
+            if (flags & 1) {
+                if (in == end) goto stream_ended;
+                symbols.Literal(out, *in++);
+                out += kSize;
+                continue;
+            }
+            if (end - in < 2) goto stream_ended;
+            const unsigned lo = in[0];
+            const unsigned hi = in[1];
+            in += 2;
+            const unsigned distance =
+                DistanceBack(static_cast<size_t>(out - base) / kSize, lo | ((hi & 0xF0) << 4));
+            for (unsigned length = (hi & 0x0F) + 3; length > 0; --length, out += kSize)
+                symbols.CopyOne(out, distance);
+        }
+    }
+stream_ended:
+    in_ret = in;
+    out_ret = out;
+}
+
 // The staged expander for either kind of symbol: `window` holds 4096 symbols
 // of history, then the stretch, then the slack.
 template <class Symbols>
@@ -229,49 +274,20 @@ size_t ExpandStaged(const Symbols& symbols, const uint8_t* stream, size_t stream
     constexpr size_t kSize = Symbols::kBytes;
     constexpr size_t kHistory = kLzssWindowSize * kSize;
     constexpr size_t kStretch = (kLzssStagedWindowSize - kHistory - kStagedSlack) / kSize;
-    // Before the first byte every cell reads index 0: the history starts so,
-    // and a match never needs to ask whether its source was written.
-    for (size_t k = 0; k < kLzssWindowSize; ++k) symbols.Literal(window + k * kSize, 0);
-    uint8_t* const start = window + kHistory;
+    uint8_t* const start = StartHistory(symbols, window);
     uint8_t* out = start;
     size_t handed = 0;  // symbols already given to the sink
     const uint8_t* in = stream;
     const uint8_t* const end = stream + streamLength;
     // Groups begun at or before `inLast` read nothing past the stream.
     const uint8_t* const inLast = streamLength >= kFastInput ? end - kFastInput : nullptr;
-
     for (;;) {
         // `(out - base) / kSize` is the number produced so far, modulo 4096.
         uint8_t* const base = start - (handed & (kLzssWindowSize - 1)) * kSize;
         const size_t wanted = outputCount - handed;
         const size_t room = wanted < kStretch ? wanted : kStretch;
         uint8_t* const stop = start + room * kSize;
-        if (inLast != nullptr) ExpandGroups<false>(symbols, in, inLast, out, stop, base);
-
-        // The rest one token at a time, each read checked; always at a group
-        // start. A group begun inside the stretch ends inside the window, and
-        // is left before its end only when no more symbols are wanted.
-        while (out < stop && in < end) {
-            unsigned flags = *in++;
-            for (unsigned bit = 0; bit < 8; ++bit, flags >>= 1) {
-                if (static_cast<size_t>(out - start) / kSize >= wanted) break;
-                if (flags & 1) {
-                    if (in == end) goto stream_ended;
-                    symbols.Literal(out, *in++);
-                    out += kSize;
-                    continue;
-                }
-                if (end - in < 2) goto stream_ended;
-                const unsigned lo = in[0];
-                const unsigned hi = in[1];
-                in += 2;
-                const unsigned distance =
-                    DistanceBack(static_cast<size_t>(out - base) / kSize, lo | ((hi & 0xF0) << 4));
-                for (unsigned length = (hi & 0x0F) + 3; length > 0; --length, out += kSize)
-                    symbols.CopyOne(out, distance);
-            }
-        }
-    stream_ended:
+        ExpandIntoWindow(symbols, in, inLast, end, out, start, stop, wanted, base);
         // Hands on what was made (never more than is wanted) and keeps the
         // last 4096 symbols as the history of what follows.
         const size_t made = static_cast<size_t>(out - start) / kSize;
@@ -283,6 +299,58 @@ size_t ExpandStaged(const Symbols& symbols, const uint8_t* stream, size_t stream
         std::memmove(window, out - kHistory, kHistory);
         out = start;
     }
+}
+
+// The expansion from byte `skip` on, straight into `output`: the bytes before
+// it, and the first 4096 after it that a match may reach back past, go
+// through `window`; from there on `output` itself is the history, as in
+// LzssExpand, and every promise of LzssExpand holds for it.
+template <class Symbols>
+size_t ExpandPast(const Symbols& symbols, const uint8_t* stream, size_t streamLength, size_t skip,
+                  uint8_t* output, size_t outputCount, uint8_t* window) {
+    constexpr size_t kSize = Symbols::kBytes;
+    static_assert((2 * kLzssWindowSize + 1024 + kFastOutput) * 4 + kStagedSlack <= kLzssStagedWindowSize,
+                  "the window holds the first part");
+    const size_t total = skip + outputCount;
+    uint8_t* const start = StartHistory(symbols, window);
+    const uint8_t* in = stream;
+    const uint8_t* const end = stream + streamLength;
+    const uint8_t* const inLast = streamLength >= kFastInput ? end - kFastInput : nullptr;
+    uint8_t* out = start;
+    const size_t first = skip + kLzssWindowSize < total ? skip + kLzssWindowSize : total;
+    ExpandIntoWindow(symbols, in, inLast, end, out, start, start + first * kSize, total, start);
+    const size_t made = static_cast<size_t>(out - start) / kSize;
+    const size_t reached = made < total ? made : total;
+    if (reached <= skip) return 0;
+    std::memcpy(output, start + skip * kSize, (reached - skip) * kSize);
+    if (made < first || made >= total) return reached - skip;
+
+    // A group boundary, with at least 4096 symbols in `output` behind it.
+    uint8_t* o = output + (made - skip) * kSize;
+    if (inLast != nullptr && outputCount >= kFastOutput) {
+        uint8_t* const base = o - (made & (kLzssWindowSize - 1)) * kSize;
+        ExpandGroups<false>(symbols, in, inLast, o, output + (outputCount - kFastOutput + 1) * kSize, base);
+    }
+    // The rest one token at a time, each read checked, each symbol counted.
+    size_t produced = static_cast<size_t>(o - output) / kSize;
+    while (produced < outputCount && in < end) {
+        unsigned flags = *in++;
+        for (unsigned bit = 0; bit < 8 && produced < outputCount; ++bit, flags >>= 1) {
+            if (flags & 1) {
+                if (in == end) return produced;
+                symbols.Literal(output + produced++ * kSize, *in++);
+                continue;
+            }
+            if (end - in < 2) return produced;
+            const unsigned lo = in[0];
+            const unsigned hi = in[1];
+            in += 2;
+            const unsigned distance = DistanceBack(skip + produced, lo | ((hi & 0xF0) << 4));
+            for (unsigned length = (hi & 0x0F) + 3; length > 0 && produced < outputCount; --length)
+                symbols.CopyOne(output + produced++ * kSize, distance);
+        }
+    }
+    return produced;
 }
 
 }  // namespace
@@ -357,4 +425,14 @@ size_t LzssExpandStaged(const uint8_t* stream, size_t streamLength, size_t outpu
 size_t LzssExpandStagedColours(const uint8_t* stream, size_t streamLength, size_t outputCount,
                                const uint32_t* colours, uint8_t* window, LzssSink sink, void* context) {
     return ExpandStaged(Colours{colours}, stream, streamLength, outputCount, window, sink, context);
+}
+
+size_t LzssExpandPast(const uint8_t* stream, size_t streamLength, size_t skip, uint8_t* output,
+                      size_t outputCount, uint8_t* window) {
+    return ExpandPast(Indices{}, stream, streamLength, skip, output, outputCount, window);
+}
+
+size_t LzssExpandPastColours(const uint8_t* stream, size_t streamLength, size_t skip, const uint32_t* colours,
+                             uint8_t* output, size_t outputCount, uint8_t* window) {
+    return ExpandPast(Colours{colours}, stream, streamLength, skip, output, outputCount, window);
 }

@@ -46,3 +46,14 @@ size_t LzssExpandStaged(const uint8_t* stream, size_t streamLength, size_t outpu
 // never written read as entry 0.
 size_t LzssExpandStagedColours(const uint8_t* stream, size_t streamLength, size_t outputCount,
                                const uint32_t* colours, uint8_t* window, LzssSink sink, void* context);
+
+// Expands as LzssExpand does, but writes only the bytes from number `skip`
+// on (at most 1024 of them are skipped), `outputCount` of them, into
+// `output`; `window` (kLzssStagedWindowSize bytes) holds the first part.
+// Returns the number written into `output`.
+size_t LzssExpandPast(const uint8_t* stream, size_t streamLength, size_t skip, uint8_t* output,
+                      size_t outputCount, uint8_t* window);
+
+// The same, each byte written as its four-byte entry of `colours`.
+size_t LzssExpandPastColours(const uint8_t* stream, size_t streamLength, size_t skip, const uint32_t* colours,
+                             uint8_t* output, size_t outputCount, uint8_t* window);

@@ -117,6 +117,23 @@ uint32_t DecodeGrpPixels(const SzddContainer& container, const GrpPicture& pictu
         const uint8_t rgba[4] = {palette[3 * k], palette[3 * k + 1], palette[3 * k + 2], 0xFF};
         std::memcpy(&w.colours[k], rgba, 4);
     }
+    // Contiguous top-down rows are one run: expanded straight into, they
+    // are their own history and need no copy.
+    const size_t rowBytes = size_t{picture.head.width} * w.bytesPerPixel;
+    if (!target.bottomUp && target.stride == rowBytes && target.format != TESMORA_FORMAT_RGB8) {
+        const size_t reached =
+            w.coloured ? LzssExpandPastColours(container.stream, container.streamLength, kGrpHeadSize, w.colours,
+                                               target.rows, pixelCount, window)
+                       : LzssExpandPast(container.stream, container.streamLength, kGrpHeadSize, target.rows,
+                                        pixelCount, window);
+        if (target.fillUnreached) {
+            w.pixelsLeft = pixelCount - reached;
+            w.row = target.rows + reached / w.width * target.stride;
+            w.column = reached % w.width;
+            w.Fill();
+        }
+        return static_cast<uint32_t>(reached);
+    }
     const size_t wanted = kGrpHeadSize + size_t{pixelCount};
     const size_t produced =
         w.coloured ? LzssExpandStagedColours(container.stream, container.streamLength, wanted, w.colours, window,

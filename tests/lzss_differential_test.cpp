@@ -80,6 +80,30 @@ void ExpectSame(const Bytes& stream, size_t streamLength, size_t outputCount, ui
     for (size_t i = 0; i < expectedCount; ++i)
         ASSERT_EQ(std::memcmp(&coloured[4 * i], &colours[expected[i]], 4), 0)
             << "coloured byte " << i << ", stream length " << streamLength << ", output count " << outputCount;
+
+    // Straight into an area of the caller's past a head, both kinds: the bytes
+    // not produced and the canaries keep the fill.
+    const size_t skip = outputCount > 781 ? 781 : outputCount / 2;
+    const size_t past = outputCount - skip;
+    const size_t pastCount = expectedCount > skip ? expectedCount - skip : 0;
+    Bytes direct(past + kCanary, fill);
+    ASSERT_EQ(LzssExpandPast(held.get(), streamLength, skip, direct.data(), past, window.data()), pastCount)
+        << "past " << skip << ", stream length " << streamLength << ", output count " << outputCount;
+    ASSERT_TRUE(std::equal(direct.begin(), direct.end(), expected.begin() + static_cast<ptrdiff_t>(skip)))
+        << "past " << skip << ", stream length " << streamLength << ", output count " << outputCount;
+    Bytes directColours(4 * (past + kCanary), fill);
+    ASSERT_EQ(LzssExpandPastColours(held.get(), streamLength, skip, colours.data(), directColours.data(), past,
+                                    window.data()),
+              pastCount);
+    for (size_t i = 0; i < past + kCanary; ++i) {
+        const uint8_t* got = &directColours[4 * i];
+        if (i < pastCount)
+            ASSERT_EQ(std::memcmp(got, &colours[expected[skip + i]], 4), 0) << "coloured past, symbol " << i;
+        else
+            ASSERT_TRUE(got[0] == fill && got[1] == fill && got[2] == fill && got[3] == fill)
+                << "coloured past wrote symbol " << i << " of " << pastCount << ", stream length " << streamLength
+                << ", output count " << outputCount;
+    }
 }
 
 // How far the reference gets on the whole stream with room to spare.

@@ -1,7 +1,8 @@
 // The staged decode against the whole-image reference: a picture's stream,
-// cut at every point, written straight into rows of several layouts must give
-// the rows of the reference image, with every pixel the cut stream does not
-// reach left as the layout asks. The pictures are sized so that rows end
+// cut at every point, written straight into rows of several layouts (through
+// the window, or expanded into where rows are contiguous) must give the rows
+// of the reference image, with every pixel the cut stream does not reach
+// left as the layout asks. The pictures are sized so that rows end
 // around the history window's size and just before, at and after the point
 // where the expander slides its window on.
 #include <gtest/gtest.h>
@@ -179,8 +180,11 @@ void CheckEveryCut(uint32_t width, uint32_t height, uint64_t seed) {
         {"DIB rows", TESMORA_FORMAT_INDEX8, true, 3, false},
         {"top-down RGBA, wide stride", TESMORA_FORMAT_RGBA8, false, 8, true},
         {"bottom-up RGB", TESMORA_FORMAT_RGB8, true, 0, true},
+        // Contiguous top-down rows are expanded into straight.
         {"top-down indices, filled", TESMORA_FORMAT_INDEX8, false, 0, true},
+        {"top-down RGBA", TESMORA_FORMAT_RGBA8, false, 0, false},
     };
+    constexpr size_t kLayoutCount = sizeof kLayouts / sizeof kLayouts[0];
     std::vector<Expected> expected;
     for (const Layout& layout : kLayouts) expected.push_back(ExpectedRows(image, width, height, layout));
     // Cuts inside the head are the ladder's to decline.
@@ -188,7 +192,8 @@ void CheckEveryCut(uint32_t width, uint32_t height, uint64_t seed) {
     while (producedAt[first] < kGrpHeadSize) ++first;
     for (size_t cut = first; cut <= b.bytes.size(); ++cut) {
         const size_t produced = std::min(producedAt[cut], expandedLength);
-        ExpectRows(file, cut, produced - kGrpHeadSize, width, height, kLayouts[cut % 4], expected[cut % 4]);
+        ExpectRows(file, cut, produced - kGrpHeadSize, width, height, kLayouts[cut % kLayoutCount],
+                   expected[cut % kLayoutCount]);
         if (::testing::Test::HasFailure()) return;
     }
 }
