@@ -103,8 +103,14 @@ struct Colours {
     const uint32_t* table;
     void Literal(uint8_t* to, uint8_t index) const { std::memcpy(to, &table[index], 4); }
     void EightLiterals(uint8_t* to, const uint8_t* from) const {
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) Literal(to + 4 * i, from[i]);
+        // One load of eight indices; two colours to a store.
+        uint64_t indices;
+        std::memcpy(&indices, from, 8);
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i, indices >>= 16) {
+            const uint64_t pair = table[indices & 0xFF] | uint64_t{table[(indices >> 8) & 0xFF]} << 32;
+            Store8(to + 8 * i, pair);
+        }
     }
     void Match(uint8_t* to, unsigned distance, unsigned length) const {
         const uint8_t* from = to - 4 * static_cast<size_t>(distance);
