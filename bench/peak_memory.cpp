@@ -5,6 +5,8 @@
 // large blocks are, and as resident memory, the process's high-water mark
 // (coarser: the kernel updates it in batches of page faults), against the
 // file and the pixel block alone: the declared block never gets a page.
+// Then the library's decode into a destination of the caller's, in each
+// format: how far it rises above the input and the destination it is given.
 //   tesmora_peak_memory anime|photo|random WIDTH HEIGHT [DECLARED_BYTES]
 // DECLARED_BYTES: a larger expanded length written into the container.
 #include <malloc.h>
@@ -21,6 +23,7 @@
 #include "bench/bench_data.h"
 #include "host/exports.h"
 #include "platform/platform.h"
+#include "tesmora/tesmora.h"
 
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -126,9 +129,10 @@ int main(int argc, char** argv) {
     const std::string warm = path + ".warm";
 
     size_t fileSize, declaredSize;
+    Bytes container;
     {
         Bytes expanded = BenchPicture(kind, width, height);
-        Bytes container = CompressToSzdd(expanded);
+        container = CompressToSzdd(expanded);
         declaredSize = expanded.size();
         if (argc > 4) {
             declaredSize = std::strtoul(argv[4], nullptr, 10);
@@ -171,5 +175,22 @@ int main(int argc, char** argv) {
         "the larger block (allowed +128), resident %+.0f KiB over the file and the pixel block\n",
         kindName.c_str(), width, height, fileSize, declared, pixelBlock,
         static_cast<double>(heapRise) / 1024 - heldKib, riseKib - residentKib);
+
+    for (tesmora_format format : {TESMORA_FORMAT_INDEX8, TESMORA_FORMAT_RGB8, TESMORA_FORMAT_RGBA8}) {
+        tesmora_info info;
+        size_t size = 0;
+        if (tesmora_read_info(container.data(), container.size(), &info) != TESMORA_OK ||
+            tesmora_decoded_size(&info, format, 0, &size) != TESMORA_OK)
+            return 1;
+        Bytes destination(size, 0);
+        peakBytes = liveBytes;
+        const size_t held = liveBytes;
+        if (tesmora_decode(container.data(), container.size(), format, 0, 0, destination.data(), size, &info) !=
+            TESMORA_OK)
+            return 1;
+        std::printf("  tesmora_decode to %s: peak %+.1f KiB over the input and the destination (allowed +128)\n",
+                    format == TESMORA_FORMAT_INDEX8 ? "INDEX8" : format == TESMORA_FORMAT_RGB8 ? "RGB8" : "RGBA8",
+                    static_cast<double>(peakBytes - held) / 1024);
+    }
     return 0;
 }

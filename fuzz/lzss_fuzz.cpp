@@ -4,6 +4,7 @@
 // equal a plain byte-at-a-time expansion, and bytes not produced keep the fill.
 // The staged expanders, of indices and of colours, must hand over the same
 // bytes (the colours through a table) in the same count.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -47,11 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(std::memcmp(output, expected, outputCount) == 0,
                   "output differs from the reference (or a byte not produced lost its fill)");
 
-    // Whatever the window held before, the history included.
-    std::memset(window, static_cast<int>(outputCount & 0xFF), sizeof window);
+    // Whatever the window held before, the history included (as colours, the
+    // history is 16 KiB).
+    std::memset(window, static_cast<int>(outputCount & 0xFF), 4 * kLzssWindowSize + 64);
     std::vector<uint8_t> staged;
     fuzz::Require(LzssExpandStaged(stream.bytes(), stream.size(), outputCount, window, Collect, &staged) == want &&
-                      staged.size() == want && std::memcmp(staged.data(), expected, want) == 0,
+                      staged.size() == want && std::equal(staged.begin(), staged.end(), expected),
                   "the staged expander differs from the reference");
     std::vector<uint8_t> coloured;
     fuzz::Require(LzssExpandStagedColours(stream.bytes(), stream.size(), outputCount, colours, window, Collect,

@@ -51,13 +51,15 @@ void CheckRows(const uint8_t* bytes, size_t size, bool memory, long long len, HL
     const auto* dib = static_cast<const BitmapInfo256*>(info);
     const size_t width = static_cast<uint32_t>(dib->bmiHeader.biWidth);
     const size_t height = static_cast<uint32_t>(dib->bmiHeader.biHeight);
+    // Rows of no pixels, however many, hold nothing to compare.
+    if (width == 0 || height == 0) return;
     const size_t stride = (width + 3) & ~size_t{3};
     // The declared length was granted, so the whole image is small here.
     std::vector<uint8_t> image(781 + width * height, 0);
     ReferenceLzssExpand(container.stream, container.streamLength, image.data(), image.size());
     const auto* px = static_cast<const uint8_t*>(pixels);
     for (size_t r = 0; r < height; ++r)
-        fuzz::Require(width == 0 || std::memcmp(px + (height - 1 - r) * stride, &image[781 + r * width], width) == 0,
+        fuzz::Require(std::memcmp(px + (height - 1 - r) * stride, &image[781 + r * width], width) == 0,
                       "pixel rows differ from the reference expansion");
 }
 
