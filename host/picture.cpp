@@ -83,7 +83,8 @@ int DecodeContainer(const SzddContainer& container, HLOCAL* info_ret, HLOCAL* pi
     HLOCAL info = LocalAlloc(LPTR, sizeof(BitmapInfo256));
     HLOCAL pixels = LocalAlloc(LPTR, picture.sizes.blockSize);
     const bool anyPixels = picture.sizes.pixelCount > 0;
-    auto* window = anyPixels ? static_cast<uint8_t*>(ModuleHeapAlloc(kLzssStagedWindowSize)) : nullptr;
+    // Scratch the expander writes before it reads: no need to clear it.
+    auto* window = anyPixels ? static_cast<uint8_t*>(ModuleHeapAllocScratch(kLzssStagedWindowSize)) : nullptr;
     if (info == nullptr || pixels == nullptr || (anyPixels && window == nullptr)) {
         if (info) LocalFree(info);
         if (pixels) LocalFree(pixels);

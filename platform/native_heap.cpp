@@ -66,13 +66,17 @@ bool ShouldFail() {
     return target != 0 && n == target;
 }
 
-void* TakeBlock(size_t size, uint32_t magic, std::atomic<int>& live) {
+// Zero-filled only when asked, as Windows' heaps do: a block nobody writes
+// then costs no more than its bookkeeping.
+void* TakeBlock(size_t size, uint32_t magic, std::atomic<int>& live, bool zero) {
     if (ShouldFail()) return nullptr;
     if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
     auto* header = size >= kFreshMappingSize
                        ? MapBlock(size)
-                       : static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + size));
+                       : static_cast<BlockHeader*>(zero ? std::calloc(1, sizeof(BlockHeader) + size)
+                                                        : std::malloc(sizeof(BlockHeader) + size));
     if (header == nullptr) return nullptr;
+    if (size < kFreshMappingSize) header->mapped = 0;
     header->magic = magic;
     header->size = size;
     live.fetch_add(1);
@@ -108,7 +112,7 @@ HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
         allocations.fetch_add(1);
         return nullptr;
     }
-    return TakeBlock(bytes, kLocalMagic, liveLocal);
+    return TakeBlock(bytes, kLocalMagic, liveLocal, (flags & LMEM_ZEROINIT) != 0);
 }
 
 HLOCAL LocalFree(HLOCAL block) {
@@ -121,7 +125,9 @@ SIZE_T LocalSize(HLOCAL block) {
     return HeaderOf(block, kLocalMagic)->size;
 }
 
-void* ModuleHeapAlloc(size_t size) { return TakeBlock(size, kModuleMagic, liveModule); }
+void* ModuleHeapAlloc(size_t size) { return TakeBlock(size, kModuleMagic, liveModule, true); }
+
+void* ModuleHeapAllocScratch(size_t size) { return TakeBlock(size, kModuleMagic, liveModule, false); }
 
 void ModuleHeapFree(void* block) {
     if (block != nullptr) GiveBack(block, kModuleMagic, liveModule);
