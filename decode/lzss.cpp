@@ -50,15 +50,15 @@ constexpr uint64_t kPeriodSpread[8] = {0, 0, 0x0001000100010001ull, 0x0001000001
                                        0x0001000000000001ull, 0x0100000000000001ull};
 constexpr uint8_t kPeriodStep[8] = {0, 0, 8, 6, 8, 5, 6, 7};
 
-// A match whose whole source lies behind `to`, which may write up to 24 bytes:
-// each chunk reads only bytes that are already final. Few classes and no
-// loops, as the branches these take are hard to predict.
-inline void CopyMatch(uint8_t* to, unsigned distance, unsigned length) {
+// A match whose whole source lies behind `to`: it writes 24 bytes whatever
+// its length, and each chunk reads only bytes that are already final. Few
+// classes and no loops, as the branches these take are hard to predict.
+inline void CopyMatch(uint8_t* to, unsigned distance) {
     const uint8_t* from = to - distance;
     if (distance >= 8) {
         Copy8(to, from);
         Copy8(to + 8, from + 8);
-        if (length > 16) Copy8(to + 16, from + 16);
+        Copy8(to + 16, from + 16);
     } else if (distance == 1) {
         const uint64_t fill = to[-1] * 0x0101010101010101ull;
         Store8(to, fill);
@@ -91,7 +91,7 @@ struct Indices {
     static constexpr size_t kBytes = 1;
     void Literal(uint8_t* to, uint8_t index) const { *to = index; }
     void EightLiterals(uint8_t* to, const uint8_t* from) const { Copy8(to, from); }
-    void Match(uint8_t* to, unsigned distance, unsigned length) const { CopyMatch(to, distance, length); }
+    void Match(uint8_t* to, unsigned distance, unsigned) const { CopyMatch(to, distance); }
     void CopyOne(uint8_t* to, unsigned distance) const { *to = to[-static_cast<ptrdiff_t>(distance)]; }
 };
 
