@@ -1,9 +1,12 @@
-// The expander alone against its baselines, on the same bytes: the
-// byte-at-a-time reference, libmspack in memory, and memcpy of the output.
+// The expander alone against its baselines, on the same bytes: itself as it
+// was before (bench/baseline), the byte-at-a-time reference, libmspack in
+// memory, and memcpy of the output; and the staged expander handing its
+// stretches to a copy into the same whole output.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
+#include "bench/baseline/baseline.h"
 #include "bench/bench_suite.h"
 #include "decode/lzss.h"
 #include "bench/mspack_memory.h"
@@ -24,6 +27,32 @@ void Expand(benchmark::State& state, const BenchInput* input, ExpandFunction exp
     }
     if (std::memcmp(output.data(), input->expanded.data(), count) != 0)
         state.SkipWithError("output differs from the expected bytes");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(count));
+}
+
+struct StagedOutput {
+    uint8_t* at;
+};
+
+void CopyOut(void* context, const uint8_t* bytes, size_t count) {
+    auto* out = static_cast<StagedOutput*>(context);
+    std::memcpy(out->at, bytes, count);
+    out->at += count;
+}
+
+void Staged(benchmark::State& state, const BenchInput* input) {
+    const size_t count = input->expanded.size();
+    Bytes output(count + 1, 0);
+    Bytes window(kLzssStagedWindowSize);
+    for (auto _ : state) {
+        StagedOutput out{output.data()};
+        size_t produced = LzssExpandStaged(StreamOf(input->container), StreamLengthOf(input->container), count,
+                                           window.data(), CopyOut, &out);
+        benchmark::DoNotOptimize(produced);
+        benchmark::ClobberMemory();
+    }
+    if (std::memcmp(output.data(), input->expanded.data(), count) != 0)
+        state.SkipWithError("staged output differs from the expected bytes");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(count));
 }
 
@@ -58,6 +87,14 @@ void RegisterExpandBenchmarks(const std::vector<BenchInput>& inputs) {
         const BenchInput* in = &input;
         benchmark::RegisterBenchmark(("LzssExpand/" + input.name).c_str(),
                                      [in](benchmark::State& s) { Expand(s, in, LzssExpand); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("Before/LzssExpand/" + input.name).c_str(),
+                                     [in](benchmark::State& s) { Expand(s, in, baseline::LzssExpand); })
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("Staged/" + input.name).c_str(),
+                                     [in](benchmark::State& s) { Staged(s, in); })
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(

@@ -1,12 +1,16 @@
-// The exports end to end in both modes, and the floor under GetPicture: taking
-// its blocks and touching each of their pages once.
+// The exports end to end in both modes, GetPicture also as it was before
+// (bench/baseline), and the floor under each: taking the blocks it holds and
+// touching each of their pages once. The library's decode into a caller's
+// buffer in each format.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
+#include "bench/baseline/baseline.h"
 #include "bench/bench_suite.h"
 #include "host/exports.h"
 #include "platform/platform.h"
+#include "tesmora/tesmora.h"
 
 namespace {
 
@@ -17,12 +21,18 @@ size_t PixelBlockSize(const BenchInput& input) {
     return static_cast<size_t>((input.width + 3) & ~3u) * input.height;
 }
 
-void PictureMemory(benchmark::State& state, const BenchInput* input) {
+using GetPictureFunction = int (*)(LPCSTR, LONG_PTR, unsigned int, HLOCAL*, HLOCAL*);
+
+int Now(LPCSTR buf, LONG_PTR len, unsigned int flag, HLOCAL* info, HLOCAL* pixels) {
+    return GetPicture(buf, len, flag, info, pixels, nullptr, 0);
+}
+
+void PictureMemory(benchmark::State& state, const BenchInput* input, GetPictureFunction get) {
     const auto* buf = reinterpret_cast<LPCSTR>(input->container.data());
     const auto len = static_cast<LONG_PTR>(input->container.size());
     for (auto _ : state) {
         HLOCAL info = nullptr, pixels = nullptr;
-        if (GetPicture(buf, len, 1, &info, &pixels, nullptr, 0) != 0) {
+        if (get(buf, len, 1, &info, &pixels) != 0) {
             state.SkipWithError("GetPicture failed");
             break;
         }
@@ -33,10 +43,10 @@ void PictureMemory(benchmark::State& state, const BenchInput* input) {
                             static_cast<int64_t>(input->expanded.size()));
 }
 
-void PictureFile(benchmark::State& state, const BenchInput* input) {
+void PictureFile(benchmark::State& state, const BenchInput* input, GetPictureFunction get) {
     for (auto _ : state) {
         HLOCAL info = nullptr, pixels = nullptr;
-        if (GetPicture(input->path.c_str(), 0, 0, &info, &pixels, nullptr, 0) != 0) {
+        if (get(input->path.c_str(), 0, 0, &info, &pixels) != 0) {
             state.SkipWithError("GetPicture failed");
             break;
         }
@@ -100,9 +110,25 @@ void TouchPages(void* block, size_t size) {
     if (size) bytes[size - 1] = 0;
 }
 
-// What GetPicture in memory mode cannot avoid: its three blocks, each page
-// faulted in once, and given back.
+// What GetPicture in memory mode cannot avoid: the two blocks it hands
+// over, each page faulted in once, and given back.
 void Blocks(benchmark::State& state, const BenchInput* input) {
+    const size_t pixelSize = PixelBlockSize(*input);
+    for (auto _ : state) {
+        HLOCAL info = LocalAlloc(LPTR, kInfoBlockSize);
+        HLOCAL pixels = LocalAlloc(LPTR, pixelSize);
+        TouchPages(info, kInfoBlockSize);
+        TouchPages(pixels, pixelSize);
+        benchmark::ClobberMemory();
+        LocalFree(info);
+        LocalFree(pixels);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(input->expanded.size()));
+}
+
+// The same for GetPicture as it was: also the whole expanded image.
+void BlocksBefore(benchmark::State& state, const BenchInput* input) {
     const size_t expandedSize = input->expanded.size() + 1;
     const size_t pixelSize = PixelBlockSize(*input);
     for (auto _ : state) {
@@ -121,6 +147,30 @@ void Blocks(benchmark::State& state, const BenchInput* input) {
                             static_cast<int64_t>(input->expanded.size()));
 }
 
+// tesmora_decode into a buffer of the caller's, kept from one call to the next.
+void LibraryDecode(benchmark::State& state, const BenchInput* input, tesmora_format format) {
+    tesmora_info info;
+    size_t size = 0;
+    if (tesmora_read_info(input->container.data(), input->container.size(), &info) != TESMORA_OK ||
+        tesmora_decoded_size(&info, format, 0, &size) != TESMORA_OK) {
+        state.SkipWithError("the library declines the picture");
+        return;
+    }
+    Bytes out(size, 0);
+    for (auto _ : state) {
+        if (tesmora_decode(input->container.data(), input->container.size(), format, 0, 0, out.data(), size,
+                           &info) != TESMORA_OK) {
+            state.SkipWithError("tesmora_decode failed");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+    if (format == TESMORA_FORMAT_INDEX8 && std::memcmp(out.data(), input->expanded.data() + 781, size) != 0)
+        state.SkipWithError("tesmora_decode gives other indices");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(input->expanded.size()));
+}
+
 }  // namespace
 
 void RegisterPictureBenchmarks(const std::vector<BenchInput>& inputs) {
@@ -129,9 +179,17 @@ void RegisterPictureBenchmarks(const std::vector<BenchInput>& inputs) {
         void (*run)(benchmark::State&, const BenchInput*);
     };
     static const Family kFamilies[] = {
-        {"GetPicture/mem/", PictureMemory},
-        {"GetPicture/file/", PictureFile},
+        {"GetPicture/mem/", [](benchmark::State& s, const BenchInput* in) { PictureMemory(s, in, Now); }},
+        {"GetPicture/file/", [](benchmark::State& s, const BenchInput* in) { PictureFile(s, in, Now); }},
+        {"Before/GetPicture/mem/",
+         [](benchmark::State& s, const BenchInput* in) { PictureMemory(s, in, baseline::GetPicture); }},
+        {"Before/GetPicture/file/",
+         [](benchmark::State& s, const BenchInput* in) { PictureFile(s, in, baseline::GetPicture); }},
         {"Blocks/", Blocks},
+        {"Before/Blocks/", BlocksBefore},
+        {"Decode/index8/", [](benchmark::State& s, const BenchInput* in) { LibraryDecode(s, in, TESMORA_FORMAT_INDEX8); }},
+        {"Decode/rgb8/", [](benchmark::State& s, const BenchInput* in) { LibraryDecode(s, in, TESMORA_FORMAT_RGB8); }},
+        {"Decode/rgba8/", [](benchmark::State& s, const BenchInput* in) { LibraryDecode(s, in, TESMORA_FORMAT_RGBA8); }},
         {"GetPictureInfo/mem/", InfoMemory},
         {"GetPictureInfo/file/", InfoFile},
         {"IsSupported/mem/", SupportedMemory},

@@ -45,32 +45,48 @@ benchmark::BenchmarkReporter* MakeRecordingReporter() { return new RecordingRepo
 
 void PrintRatios(const std::vector<BenchInput>& inputs, bool small) {
     std::printf(
-        "\nMedians of this run, as ratios (speed-ups are baseline time / LzssExpand time)\n\n");
-    std::printf("%-32s %10s %10s %10s %14s\n", "LzssExpand on", "MB/s", "x ref", "x mspack",
-                "memcpy speed");
+        "\nMedians of this run, as ratios (speed-ups are baseline time / LzssExpand time; "
+        "\"before\" is the code of bench/baseline)\n\n");
+    std::printf("%-32s %10s %10s %12s %10s %10s %14s\n", "LzssExpand on", "MB/s", "x before", "staged/LE",
+                "x ref", "x mspack", "memcpy speed");
     for (const BenchInput& in : inputs) {
         const double fast = Get("LzssExpand/" + in.name);
         std::printf(
-            "%-32s %10.0f %10.2f %10s %13.1f%%\n", in.name.c_str(),
-            fast > 0 ? in.expanded.size() / fast / 1e6 : 0,
-            Ratio(Get("Reference/" + in.name), fast),
+            "%-32s %10.0f %10.3f %12.3f %10.2f %10s %13.1f%%\n", in.name.c_str(),
+            fast > 0 ? in.expanded.size() / fast / 1e6 : 0, Ratio(Get("Before/LzssExpand/" + in.name), fast),
+            Ratio(Get("Staged/" + in.name), fast), Ratio(Get("Reference/" + in.name), fast),
             in.readsUnwritten
                 ? "-"
                 : std::to_string(Ratio(Get("Mspack/" + in.name), fast)).substr(0, 6).c_str(),
             100 * Ratio(Get("Memcpy/" + in.name), fast));
     }
-    std::printf("\n%-24s %12s %12s %12s %10s %10s %10s %10s\n", "Picture", "GP/(LE+blk)", "blk/LE",
-                "GPfile/GPmem", "GPI mem us", "GPI file", "IS mem us", "IS file");
+    std::printf("\nGetPicture now against before (time ratios; below 1 is faster), and against the floor of\n"
+                "the blocks each holds plus LzssExpand alone (GP/(LE+blk), the same for before)\n\n");
+    std::printf("%-20s %10s %10s %9s %9s %12s %12s %8s %8s\n", "Picture", "mem us", "before us", "mem",
+                "file", "GP/(LE+blk)", "before", "blk/LE", "file/mem");
     for (const BenchInput& in : inputs) {
         if (!in.picture) continue;
         const double expand = Get("LzssExpand/" + in.name), blocks = Get("Blocks/" + in.name);
-        const double memory = Get("GetPicture/mem/" + in.name);
-        std::printf(
-            "%-24s %12.3f %12.3f %12.3f %10.2f %10.2f %10.3f %10.2f\n", in.name.c_str(),
-            Ratio(memory, expand + blocks), Ratio(blocks, expand),
-            Ratio(Get("GetPicture/file/" + in.name), memory),
-            Get("GetPictureInfo/mem/" + in.name) * 1e6, Get("GetPictureInfo/file/" + in.name) * 1e6,
-            Get("IsSupported/mem/" + in.name) * 1e6, Get("IsSupported/file/" + in.name) * 1e6);
+        const double memory = Get("GetPicture/mem/" + in.name), before = Get("Before/GetPicture/mem/" + in.name);
+        std::printf("%-20s %10.0f %10.0f %9.3f %9.3f %12.3f %12.3f %8.3f %8.3f\n", in.name.c_str(), memory * 1e6,
+                    before * 1e6, Ratio(memory, before),
+                    Ratio(Get("GetPicture/file/" + in.name), Get("Before/GetPicture/file/" + in.name)),
+                    Ratio(memory, expand + blocks),
+                    Ratio(before, Get("Before/LzssExpand/" + in.name) + Get("Before/Blocks/" + in.name)),
+                    Ratio(blocks, expand), Ratio(Get("GetPicture/file/" + in.name), memory));
+    }
+    std::printf("\n%-20s %10s %10s %10s %10s %12s %12s %10s %10s %10s %10s\n", "Library decode", "index us",
+                "rgb us", "rgba us", "rgb/index", "rgba/index", "index/LE", "GPI mem us", "GPI file",
+                "IS mem us", "IS file");
+    for (const BenchInput& in : inputs) {
+        if (!in.picture) continue;
+        const double index = Get("Decode/index8/" + in.name), rgb = Get("Decode/rgb8/" + in.name),
+                     rgba = Get("Decode/rgba8/" + in.name);
+        std::printf("%-20s %10.0f %10.0f %10.0f %10.3f %12.3f %12.3f %10.2f %10.2f %10.3f %10.2f\n",
+                    in.name.c_str(), index * 1e6, rgb * 1e6, rgba * 1e6, Ratio(rgb, index), Ratio(rgba, index),
+                    Ratio(index, Get("LzssExpand/" + in.name)), Get("GetPictureInfo/mem/" + in.name) * 1e6,
+                    Get("GetPictureInfo/file/" + in.name) * 1e6, Get("IsSupported/mem/" + in.name) * 1e6,
+                    Get("IsSupported/file/" + in.name) * 1e6);
     }
     std::printf("\n%-44s %14s\n", "Row copy", "x one memcpy");
     for (const char* size :

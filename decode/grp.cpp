@@ -59,6 +59,8 @@ constexpr size_t kPage = 4096;
 constexpr size_t kAliasBand = 256;
 constexpr size_t kLongRow = 2048;
 
+}  // namespace
+
 // Rows whose destination lies just above the source modulo 4096 (4096-byte
 // rows keep them so): copied forwards, each load waits on a store it only
 // seems to depend on, and glibc's copy runs many times slower on some
@@ -77,8 +79,6 @@ void CopyRow(uint8_t* to, const uint8_t* from, size_t width) {
     }
     std::memcpy(to, from, left);
 }
-
-}  // namespace
 
 int CopyRowsBottomUp(const uint8_t* source, uint8_t* destination, uint32_t width,
                      uint32_t height, int32_t depth) {

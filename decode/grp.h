@@ -40,6 +40,10 @@ void ConvertGrpPalette(const uint8_t* image, RGBQUAD* colours);
 // at 0 (the full table). Rows are padded to 4 bytes.
 void FillDibHeader(uint32_t width, uint32_t height, int32_t depth, BITMAPINFOHEADER* header);
 
+// Copies one row of `width` bytes, also where the destination lies just
+// above the source modulo a page (which stalls forward copies).
+void CopyRow(uint8_t* to, const uint8_t* from, size_t width);
+
 // Copies `height` rows of `width` bytes into a bottom-up DIB pixel block with
 // rows padded to 4 bytes (pad bytes zero). The source must hold width x height
 // bytes and the destination stride x height. Returns 0, or 8 for a depth other

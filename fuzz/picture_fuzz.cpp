@@ -2,12 +2,18 @@
 // the low byte of `flag` (low three bits 0: file mode, the payload written to
 // a file), byte 1 gives its higher bits, which allocation fails and how `len`
 // is chosen, byte 2 the amount. The payload is held in a block of exactly its size. Checks the
-// promises a host relies on, and that GetPictureInfo agrees on a success.
+// promises a host relies on, that GetPictureInfo agrees on a success, and that
+// the pixel block holds the rows of a plain byte-at-a-time expansion of the
+// whole image, zero where the stream does not reach.
 #include <cstring>
+#include <vector>
 
+#include "decode/szdd.h"
 #include "host/exports.h"
+#include "host/source.h"
 #include "fuzz/fuzz_input.h"
 #include "platform/seams.h"
+#include "testing/reference_lzss.h"
 
 namespace {
 
@@ -29,6 +35,32 @@ void CheckDelivered(HLOCAL info, HLOCAL pixels) {
     if (stride == width) return;
     for (uint64_t r = 0; r < height; ++r)
         for (uint64_t x = width; x < stride; ++x) fuzz::Require(px[r * stride + x] == 0, "pad byte not zero");
+}
+
+// The rows of the whole image as the reference expands it from the container
+// the call read: in memory the first one within `len`, by name the file's bytes.
+void CheckRows(const uint8_t* bytes, size_t size, bool memory, long long len, HLOCAL info, HLOCAL pixels) {
+    size_t offset = 0;
+    if (memory) {
+        fuzz::Require(FindMemoryContainer(reinterpret_cast<const char*>(bytes), static_cast<LONG_PTR>(len), &offset),
+                      "a picture from memory without a container");
+        size = static_cast<size_t>(len);
+    }
+    SzddContainer container{};
+    fuzz::Require(ReadSzddContainer(bytes + offset, size - offset, &container), "a picture without a header");
+    const auto* dib = static_cast<const BitmapInfo256*>(info);
+    const size_t width = static_cast<uint32_t>(dib->bmiHeader.biWidth);
+    const size_t height = static_cast<uint32_t>(dib->bmiHeader.biHeight);
+    // Rows of no pixels, however many, hold nothing to compare.
+    if (width == 0 || height == 0) return;
+    const size_t stride = (width + 3) & ~size_t{3};
+    // The declared length was granted, so the whole image is small here.
+    std::vector<uint8_t> image(781 + width * height, 0);
+    ReferenceLzssExpand(container.stream, container.streamLength, image.data(), image.size());
+    const auto* px = static_cast<const uint8_t*>(pixels);
+    for (size_t r = 0; r < height; ++r)
+        fuzz::Require(std::memcmp(px + (height - 1 - r) * stride, &image[781 + r * width], width) == 0,
+                      "pixel rows differ from the reference expansion");
 }
 
 }  // namespace
@@ -63,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzz::Require(seams::LiveLocalBlocks() == 2, "blocks beside the two delivered");
     CheckDelivered(info, pixels);
+    CheckRows(bytes.bytes(), bytes.size(), memory, call.len, info, pixels);
 
     // The head of a picture that decodes is within the first 2048 container
     // bytes, so the information query must give the same size.

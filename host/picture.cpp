@@ -3,6 +3,8 @@
 #include "fileio/fileio.h"
 #include "decode/grp.h"
 #include "decode/lzss.h"
+#include "decode/pixels.h"
+#include "platform/module_heap.h"
 #include "decode/sizes.h"
 #include "host/source.h"
 #include "decode/szdd.h"
@@ -59,40 +61,48 @@ int LoadFromMemory(LPCSTR buf, LONG_PTR len, LoadedContainer* loaded) {
     return kResultOk;
 }
 
-// Expands and converts; on success both blocks are the caller's.
+// Expands the pixels straight into the pixel block; on success both blocks
+// are the caller's.
 int DecodeContainer(const SzddContainer& container, HLOCAL* info_ret, HLOCAL* pixels_ret) {
     const uint32_t expandedLength = container.expandedLength;
     int result = ResultFor(CheckDeclaredLength(expandedLength));
     if (result != kResultOk) return result;
-    auto* expanded = static_cast<uint8_t*>(LocalAlloc(LPTR, static_cast<SIZE_T>(expandedLength) + 1));
-    if (expanded == nullptr) return kResultNoMemory;
+    // Hosts have always had 4 for a declared expanded length no block can
+    // hold, before the head is even looked at; asking for such a block, never
+    // touched (so never given pages) and given straight back, keeps that answer.
+    HLOCAL declared = LocalAlloc(LMEM_FIXED, static_cast<SIZE_T>(expandedLength) + 1);
+    if (declared == nullptr) return kResultNoMemory;
+    LocalFree(declared);
 
     GrpPicture picture;
     result = ResultFor(CheckGrpPicture(container, &picture));
-    if (result == kResultOk) {
-        LzssExpand(container.stream, container.streamLength, expanded, expandedLength);
-        const GrpHead& head = picture.head;
-        HLOCAL info = LocalAlloc(LPTR, sizeof(BitmapInfo256));
-        HLOCAL pixels = LocalAlloc(LPTR, picture.sizes.blockSize);
-        if (info != nullptr && pixels != nullptr) {
-            auto* dib = static_cast<BitmapInfo256*>(info);
-            ConvertGrpPalette(head.bytes, dib->bmiColors);
-            FillDibHeader(head.width, head.height, head.depth, &dib->bmiHeader);
-            result = CopyRowsBottomUp(expanded + kGrpHeadSize, static_cast<uint8_t*>(pixels),
-                                      head.width, head.height, head.depth);
-        } else {
-            result = kResultNoMemory;
-        }
-        if (result == kResultOk) {
-            *info_ret = info;
-            *pixels_ret = pixels;
-        } else {
-            if (info) LocalFree(info);
-            if (pixels) LocalFree(pixels);
-        }
+    if (result != kResultOk) return result;
+    const GrpHead& head = picture.head;
+    // The pixel block starts zero-filled: pad bytes and pixels the stream
+    // does not reach stay so, and are never written.
+    HLOCAL info = LocalAlloc(LPTR, sizeof(BitmapInfo256));
+    HLOCAL pixels = LocalAlloc(LPTR, picture.sizes.blockSize);
+    const bool anyPixels = picture.sizes.pixelCount > 0;
+    // Scratch the expander writes before it reads: no need to clear it.
+    auto* window = anyPixels ? static_cast<uint8_t*>(ModuleHeapAllocScratch(kLzssStagedWindowSize)) : nullptr;
+    if (info == nullptr || pixels == nullptr || (anyPixels && window == nullptr)) {
+        if (info) LocalFree(info);
+        if (pixels) LocalFree(pixels);
+        ModuleHeapFree(window);
+        return kResultNoMemory;
     }
-    LocalFree(expanded);
-    return result;
+    auto* dib = static_cast<BitmapInfo256*>(info);
+    ConvertGrpPalette(head.bytes, dib->bmiColors);
+    FillDibHeader(head.width, head.height, head.depth, &dib->bmiHeader);
+    if (anyPixels) {
+        const PixelTarget target{static_cast<uint8_t*>(pixels), picture.sizes.stride, true,
+                                 TESMORA_FORMAT_INDEX8, false};
+        DecodeGrpPixels(container, picture, target, window);
+        ModuleHeapFree(window);
+    }
+    *info_ret = info;
+    *pixels_ret = pixels;
+    return kResultOk;
 }
 
 // Both exports: `name` is `buf` read as a file name, `buf` the same read as bytes.

@@ -6,4 +6,7 @@
 
 // Zero-filled block of `size` bytes, or null when memory is not available.
 void* ModuleHeapAlloc(size_t size);
+// The same, its bytes left as the heap had them: for scratch that is written
+// before it is read.
+void* ModuleHeapAllocScratch(size_t size);
 void ModuleHeapFree(void* block);

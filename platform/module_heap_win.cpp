@@ -5,4 +5,6 @@
 
 void* ModuleHeapAlloc(size_t size) { return std::calloc(1, size); }
 
+void* ModuleHeapAllocScratch(size_t size) { return std::malloc(size); }
+
 void ModuleHeapFree(void* block) { std::free(block); }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace seams {
 
 // Blocks taken and not yet given back.
@@ -21,6 +23,12 @@ long AllocationCount();
 // get them; the default is kDefaultLocalAllocLimit. Returns the previous limit.
 constexpr size_t kDefaultLocalAllocLimit = 0x7FFFFFFF;
 size_t SetLocalAllocLimit(size_t bytes);
+
+// Bytes of the pages of a local block that have been touched, in whole
+// pages, the one holding the block's own bookkeeping among them. Blocks of
+// 512 KiB or more are fresh mappings, as Windows gives them, so that this is
+// what the caller and the module wrote (or read) there.
+size_t TouchedBytes(HLOCAL block);
 
 // File handles opened through CreateFileA and not yet closed.
 int OpenFileHandles();

@@ -72,7 +72,9 @@ TEST_F(AllocationFailure, GetPictureGivesFourAndHoldsNothing) {
             LocalFree(info);
             LocalFree(pixels);
         });
-        EXPECT_EQ(made, memory ? 3 : 4);
+        // The declared block asked for and given back, the host's two blocks and
+        // the expander's window; by name also the file's bytes.
+        EXPECT_EQ(made, memory ? 4 : 5);
         for (int n = 1; n <= made; ++n) {
             HLOCAL info = sentinel, pixels = sentinel;
             seams::FailAllocationAt(n);

@@ -11,6 +11,8 @@
 #include "tests/fixtures/grp_fixtures.h"
 #include "platform/seams.h"
 #include "tests/temp_files.h"
+#include "testing/reference_lzss.h"
+#include "testing/stream_builder.h"
 
 namespace {
 
@@ -40,6 +42,35 @@ Bytes FourSamePixelsWithAMatch() {
     stream[lastFlag] = 0x3F;  // six literals, then the match
     return fixtures::MakeSzdd(785, stream);
 }
+
+// The smallest road to a large pixel block: "GRP" and the depth as literals,
+// the palette as 43 matches of never-written (zero) cells, width and height
+// as literals; then, up to `fileSize` bytes, a pixel and 18-byte fills of it
+// (the most a stream byte can make), and the rest left to the zero fill.
+Bytes TinyFileWithLargePicture(uint32_t width, uint32_t height, size_t fileSize = 0) {
+    StreamBuilder b;
+    for (uint8_t letter : {'G', 'R', 'P', '\x08'}) b.Literal(letter);
+    for (int i = 0; i < 42; ++i) b.MatchAt(0x800, 18);  // never written by a head this short
+    b.MatchAt(0x800, 13);  // up to offset 773
+    for (uint32_t v : {width, height})
+        for (int i = 0; i < 4; ++i) b.Literal(static_cast<uint8_t>(v >> (8 * i)));
+    const size_t streamSize = fileSize > 14 ? fileSize - 14 : 0;
+    if (b.bytes.size() < streamSize) b.Literal(0x5A);
+    // A token needs its bytes and, every eighth, a flag byte.
+    auto fits = [&](size_t tokenBytes) { return b.bytes.size() + tokenBytes + (b.bit == 8) <= streamSize; };
+    while (fits(2)) b.Match(1, 18);
+    while (fits(1)) b.Literal(0x5A);
+    if (b.bytes.size() < streamSize) b.bytes.push_back(0);  // a flag byte the stream ends behind
+    return fixtures::MakeSzdd(static_cast<uint32_t>(781 + uint64_t{width} * height), b.bytes);
+}
+
+Bytes TinyFileWithTallPicture(uint32_t height) { return TinyFileWithLargePicture(1, height); }
+
+// 2 GiB less one row of pixels, declared by a file of 903 bytes whose stream
+// reaches fewer than 8 KB of them.
+constexpr uint32_t kHugeWidth = 65536;
+constexpr uint32_t kHugeHeight = 32767;
+Bytes HugePictureIn903Bytes() { return TinyFileWithLargePicture(kHugeWidth, kHugeHeight, 903); }
 
 struct Outcome {
     int picture;
@@ -142,6 +173,8 @@ TEST_F(HostileInput, ResultsArePinned) {
         {"len ends between the two bytes of a match", match, static_cast<LONG_PTR>(match.size()) - 1,
          {0, 0, 1}, {0, 0, 1}},
         {"negative len", picture, -5, {8, 8, 1}, {0, 0, 1}},
+        // Granted natively and in 64-bit processes; only the reached rows are written.
+        {"903 bytes declaring a 2 GiB picture", HugePictureIn903Bytes(), all, {0, 0, 1}, {0, 0, 1}},
     };
     for (const Case& c : cases) {
         const LONG_PTR len = c.len == all ? static_cast<LONG_PTR>(c.bytes.size()) : c.len;
@@ -165,34 +198,6 @@ TEST_F(HostileInput, MatchCutBetweenItsBytesProducesNothingOfIt) {
     EXPECT_EQ(cut, (Bytes{5, 0, 0, 0}));
 }
 
-// The smallest road to a large pixel block: "GRP" and the depth as literals,
-// the palette as 43 matches of never-written (zero) cells, width 1 and the
-// height as literals; the pixels are left to the zero fill.
-Bytes TinyFileWithTallPicture(uint32_t height) {
-    // One entry per token: the literal byte, or 0x100 + length for a match.
-    std::vector<unsigned> t = {'G', 'R', 'P', 8};
-    for (int i = 0; i < 42; ++i) t.push_back(0x100 + 18);
-    t.push_back(0x100 + 13);  // up to offset 773
-    for (uint32_t v : {1u, height})
-        for (int i = 0; i < 4; ++i) t.push_back((v >> (8 * i)) & 0xFF);
-    Bytes stream;
-    size_t flagAt = 0;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (i % 8 == 0) {
-            flagAt = stream.size();
-            stream.push_back(0);
-        }
-        if (t[i] < 0x100) {
-            stream[flagAt] |= static_cast<uint8_t>(1u << (i % 8));
-            stream.push_back(static_cast<uint8_t>(t[i]));
-        } else {
-            stream.push_back(0x00);  // source 0x800: never written by a head this short
-            stream.push_back(static_cast<uint8_t>(0x80 | (t[i] - 0x100 - 3)));
-        }
-    }
-    return fixtures::MakeSzdd(781 + height, stream);
-}
-
 TEST_F(HostileInput, AFileOf119BytesReachesAPixelBlockFourTimesItsPixels) {
     const uint32_t height = 100000;
     const Bytes file = TinyFileWithTallPicture(height);
@@ -204,6 +209,35 @@ TEST_F(HostileInput, AFileOf119BytesReachesAPixelBlockFourTimesItsPixels) {
     EXPECT_EQ(LocalSize(pixels), 4u * height);  // rows of one pixel padded to 4 bytes
     LocalFree(info);
     LocalFree(pixels);
+}
+
+TEST_F(HostileInput, AHugePictureFromAFewBytesCostsOnlyTheRowsItsStreamReaches) {
+    const Bytes file = HugePictureIn903Bytes();
+    ASSERT_EQ(file.size(), 903u);
+    // What the stream reaches: the head, then a little under 144 pixels per 17 bytes.
+    Bytes expanded(781 + 8192, 0);
+    const size_t reached = ReferenceLzssExpand(file.data() + 14, file.size() - 14, expanded.data(),
+                                               expanded.size()) - 781;
+    ASSERT_GT(reached, 6000u);
+    ASSERT_LT(reached, 8000u);
+    const std::string path = dir_.Write("huge.grp", file);
+    for (bool memory : {true, false}) {
+        HLOCAL info = nullptr, pixels = nullptr;
+        ASSERT_EQ(GetPicture(memory ? reinterpret_cast<const char*>(file.data()) : path.c_str(),
+                             memory ? static_cast<LONG_PTR>(file.size()) : 0, memory ? 1 : 0, &info, &pixels,
+                             nullptr, 0),
+                  0);
+        ASSERT_EQ(LocalSize(pixels), size_t{kHugeWidth} * kHugeHeight);
+        // Two pages of the first picture row and the one holding the block's
+        // start; not the 2 GiB of zeros a whole-image copy writes.
+        EXPECT_LE(seams::TouchedBytes(pixels), 4u * 4096) << (memory ? "memory" : "file");
+        // The picture's first row is the block's last.
+        const auto* row = static_cast<const uint8_t*>(pixels) + size_t{kHugeWidth} * (kHugeHeight - 1);
+        EXPECT_EQ(Bytes(row, row + reached), Bytes(expanded.begin() + 781, expanded.begin() + 781 + reached));
+        EXPECT_EQ(Bytes(row + reached, row + reached + 64), Bytes(64, 0));
+        LocalFree(info);
+        LocalFree(pixels);
+    }
 }
 
 TEST_F(HostileInput, LocalAllocRefusesWhatA32BitProcessNeverGets) {

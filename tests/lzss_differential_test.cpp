@@ -4,6 +4,7 @@
 // area, the canary bytes past the output count included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -29,8 +30,14 @@ struct Random {
     uint32_t Below(uint32_t n) { return Next() % n; }
 };
 
-// Runs both expanders on the first `streamLength` bytes, placed at the end of
-// an allocation of their own, and compares everything they leave behind.
+void Collect(void* context, const uint8_t* bytes, size_t count) {
+    auto* collected = static_cast<Bytes*>(context);
+    collected->insert(collected->end(), bytes, bytes + count);
+}
+
+// Runs both expanders and the staged one on the first `streamLength` bytes,
+// placed at the end of an allocation of their own, and compares everything
+// they leave behind.
 void ExpectSame(const Bytes& stream, size_t streamLength, size_t outputCount, uint8_t fill) {
     std::unique_ptr<uint8_t[]> held(new uint8_t[streamLength ? streamLength : 1]);
     if (streamLength) std::memcpy(held.get(), stream.data(), streamLength);
@@ -46,6 +53,56 @@ void ExpectSame(const Bytes& stream, size_t streamLength, size_t outputCount, ui
         while (actual[at] == expected[at]) ++at;
         FAIL() << "first difference at byte " << at << " (produced " << expectedCount
                << "), stream length " << streamLength << ", output count " << outputCount;
+    }
+    // Whatever the window holds, its history included, the expander clears.
+    static Bytes window(kLzssStagedWindowSize);
+    std::memset(window.data(), fill, 4 * kLzssWindowSize + 64);
+    Bytes staged;
+    const size_t stagedCount =
+        LzssExpandStaged(held.get(), streamLength, outputCount, window.data(), Collect, &staged);
+    ASSERT_EQ(stagedCount, expectedCount) << "staged, stream length " << streamLength << ", output count "
+                                          << outputCount;
+    ASSERT_EQ(staged.size(), expectedCount);
+    ASSERT_TRUE(std::equal(staged.begin(), staged.end(), expected.begin()))
+        << "staged, stream length " << streamLength << ", output count " << outputCount;
+
+    // And each byte as its entry of a colour table, cells never written as entry 0.
+    static const std::vector<uint32_t> colours = [] {
+        std::vector<uint32_t> table(256);
+        for (uint32_t k = 0; k < 256; ++k) table[k] = 0x01000000u * (k ^ 0x5A) + 0x10203 * k + 7;
+        return table;
+    }();
+    Bytes coloured;
+    const size_t colouredCount = LzssExpandStagedColours(held.get(), streamLength, outputCount, colours.data(),
+                                                         window.data(), Collect, &coloured);
+    ASSERT_EQ(colouredCount, expectedCount) << "coloured, stream length " << streamLength;
+    ASSERT_EQ(coloured.size(), 4 * expectedCount);
+    for (size_t i = 0; i < expectedCount; ++i)
+        ASSERT_EQ(std::memcmp(&coloured[4 * i], &colours[expected[i]], 4), 0)
+            << "coloured byte " << i << ", stream length " << streamLength << ", output count " << outputCount;
+
+    // Straight into an area of the caller's past a head, both kinds: the bytes
+    // not produced and the canaries keep the fill.
+    const size_t skip = outputCount > 781 ? 781 : outputCount / 2;
+    const size_t past = outputCount - skip;
+    const size_t pastCount = expectedCount > skip ? expectedCount - skip : 0;
+    Bytes direct(past + kCanary, fill);
+    ASSERT_EQ(LzssExpandPast(held.get(), streamLength, skip, direct.data(), past, window.data()), pastCount)
+        << "past " << skip << ", stream length " << streamLength << ", output count " << outputCount;
+    ASSERT_TRUE(std::equal(direct.begin(), direct.end(), expected.begin() + static_cast<ptrdiff_t>(skip)))
+        << "past " << skip << ", stream length " << streamLength << ", output count " << outputCount;
+    Bytes directColours(4 * (past + kCanary), fill);
+    ASSERT_EQ(LzssExpandPastColours(held.get(), streamLength, skip, colours.data(), directColours.data(), past,
+                                    window.data()),
+              pastCount);
+    for (size_t i = 0; i < past + kCanary; ++i) {
+        const uint8_t* got = &directColours[4 * i];
+        if (i < pastCount)
+            ASSERT_EQ(std::memcmp(got, &colours[expected[skip + i]], 4), 0) << "coloured past, symbol " << i;
+        else
+            ASSERT_TRUE(got[0] == fill && got[1] == fill && got[2] == fill && got[3] == fill)
+                << "coloured past wrote symbol " << i << " of " << pastCount << ", stream length " << streamLength
+                << ", output count " << outputCount;
     }
 }
 
