@@ -201,8 +201,8 @@ TEST_F(HostileInput, AHugePictureFromAFewBytesCostsOnlyTheRowsItsStreamReaches) 
                              nullptr, 0),
                   0);
         ASSERT_EQ(LocalSize(pixels), size_t{kHugeWidth} * kHugeHeight);
-        // Two pages of the first picture row and the one holding the block's
-        // start; not the 2 GiB of zeros a whole-image copy writes.
+        // The two pages of the first picture row's reached pixels, and room for
+        // the block's start; not the 2 GiB of zeros a whole-image copy writes.
         EXPECT_LE(seams::TouchedBytes(pixels), 4u * 4096) << (memory ? "memory" : "file");
         // The picture's first row is the block's last.
         const auto* row = static_cast<const uint8_t*>(pixels) + size_t{kHugeWidth} * (kHugeHeight - 1);
