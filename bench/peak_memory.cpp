@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/baseline/baseline.h"
 #include "bench/bench_data.h"
 #include "host/exports.h"
 #include "platform/platform.h"
@@ -97,9 +98,10 @@ bool WriteFile(const std::string& path, const Bytes& bytes) {
     return static_cast<bool>(out);
 }
 
-int Decode(const std::string& path) {
+int Decode(const std::string& path, bool before = false) {
     HLOCAL info = nullptr, pixels = nullptr;
-    int result = GetPicture(path.c_str(), 0, 0, &info, &pixels, nullptr, 0);
+    int result = before ? baseline::GetPicture(path.c_str(), 0, 0, &info, &pixels)
+                        : GetPicture(path.c_str(), 0, 0, &info, &pixels, nullptr, 0);
     if (result == 0) {
         LocalFree(info);
         LocalFree(pixels);
@@ -159,10 +161,15 @@ int main(int argc, char** argv) {
     const int result = Decode(path);
     const size_t heapRise = peakBytes - heapBefore;
     const long peak = StatusKib("VmHWM:");
+    // The same call as it was before, for the figure beside.
+    peakBytes = liveBytes;
+    const size_t heapBeforeOld = liveBytes;
+    const int oldResult = Decode(path, true);
+    const size_t oldRise = peakBytes - heapBeforeOld;
     std::remove(path.c_str());
     std::remove(warm.c_str());
-    if (result != 0) {
-        std::fprintf(stderr, "GetPicture failed: %d\n", result);
+    if (result != 0 || oldResult != 0) {
+        std::fprintf(stderr, "GetPicture failed: %d (before: %d)\n", result, oldResult);
         return 1;
     }
     const double pixelBlock = static_cast<double>((width + 3) & ~3u) * height;
@@ -175,6 +182,8 @@ int main(int argc, char** argv) {
         "the larger block (allowed +128), resident %+.0f KiB over the file and the pixel block\n",
         kindName.c_str(), width, height, fileSize, declared, pixelBlock,
         static_cast<double>(heapRise) / 1024 - heldKib, riseKib - residentKib);
+    std::printf("  before: peak %.1f KiB, %+.1f KiB over the file and the larger block\n",
+                static_cast<double>(oldRise) / 1024, static_cast<double>(oldRise) / 1024 - heldKib);
 
     for (tesmora_format format : {TESMORA_FORMAT_INDEX8, TESMORA_FORMAT_RGB8, TESMORA_FORMAT_RGBA8}) {
         tesmora_info info;

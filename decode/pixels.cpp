@@ -18,25 +18,17 @@ struct RowWriter {
     size_t skip;             // head bytes still to pass over
     uint32_t colours[256];   // RGBA8 entries, in memory order
 
-    // Places `count` indices from `from`, all within one row, at `to`.
+    // Places `count` pixels from `from`, all within one row, at `to`.
     void PutRun(uint8_t* to, const uint8_t* from, size_t count) const {
         if (coloured) {
             CopyRow(to, from, 4 * count);
-            return;
-        }
-        switch (format) {
-        case TESMORA_FORMAT_RGB8:
+        } else if (format == TESMORA_FORMAT_RGB8) {
             // Four bytes a pixel, each overlapping the next one's first; the
             // last pixel of the run stores only its three.
             for (size_t i = 1; i < count; ++i, to += 3, ++from) std::memcpy(to, &colours[*from], 4);
             std::memcpy(to, &colours[*from], 3);
-            break;
-        case TESMORA_FORMAT_RGBA8:
-            for (size_t i = 0; i < count; ++i, to += 4) std::memcpy(to, &colours[from[i]], 4);
-            break;
-        default:
+        } else {
             CopyRow(to, from, count);
-            break;
         }
     }
 

@@ -12,7 +12,7 @@
 #include "platform/seams.h"
 #include "tests/temp_files.h"
 #include "testing/reference_lzss.h"
-#include "testing/stream_builder.h"
+#include "testing/tiny_files.h"
 
 namespace {
 
@@ -43,34 +43,7 @@ Bytes FourSamePixelsWithAMatch() {
     return fixtures::MakeSzdd(785, stream);
 }
 
-// The smallest road to a large pixel block: "GRP" and the depth as literals,
-// the palette as 43 matches of never-written (zero) cells, width and height
-// as literals; then, up to `fileSize` bytes, a pixel and 18-byte fills of it
-// (the most a stream byte can make), and the rest left to the zero fill.
-Bytes TinyFileWithLargePicture(uint32_t width, uint32_t height, size_t fileSize = 0) {
-    StreamBuilder b;
-    for (uint8_t letter : {'G', 'R', 'P', '\x08'}) b.Literal(letter);
-    for (int i = 0; i < 42; ++i) b.MatchAt(0x800, 18);  // never written by a head this short
-    b.MatchAt(0x800, 13);  // up to offset 773
-    for (uint32_t v : {width, height})
-        for (int i = 0; i < 4; ++i) b.Literal(static_cast<uint8_t>(v >> (8 * i)));
-    const size_t streamSize = fileSize > 14 ? fileSize - 14 : 0;
-    if (b.bytes.size() < streamSize) b.Literal(0x5A);
-    // A token needs its bytes and, every eighth, a flag byte.
-    auto fits = [&](size_t tokenBytes) { return b.bytes.size() + tokenBytes + (b.bit == 8) <= streamSize; };
-    while (fits(2)) b.Match(1, 18);
-    while (fits(1)) b.Literal(0x5A);
-    if (b.bytes.size() < streamSize) b.bytes.push_back(0);  // a flag byte the stream ends behind
-    return fixtures::MakeSzdd(static_cast<uint32_t>(781 + uint64_t{width} * height), b.bytes);
-}
-
 Bytes TinyFileWithTallPicture(uint32_t height) { return TinyFileWithLargePicture(1, height); }
-
-// 2 GiB less one row of pixels, declared by a file of 903 bytes whose stream
-// reaches fewer than 8 KB of them.
-constexpr uint32_t kHugeWidth = 65536;
-constexpr uint32_t kHugeHeight = 32767;
-Bytes HugePictureIn903Bytes() { return TinyFileWithLargePicture(kHugeWidth, kHugeHeight, 903); }
 
 struct Outcome {
     int picture;
@@ -228,8 +201,8 @@ TEST_F(HostileInput, AHugePictureFromAFewBytesCostsOnlyTheRowsItsStreamReaches) 
                              nullptr, 0),
                   0);
         ASSERT_EQ(LocalSize(pixels), size_t{kHugeWidth} * kHugeHeight);
-        // Two pages of the first picture row and the one holding the block's
-        // start; not the 2 GiB of zeros a whole-image copy writes.
+        // The two pages of the first picture row's reached pixels, and room for
+        // the block's start; not the 2 GiB of zeros a whole-image copy writes.
         EXPECT_LE(seams::TouchedBytes(pixels), 4u * 4096) << (memory ? "memory" : "file");
         // The picture's first row is the block's last.
         const auto* row = static_cast<const uint8_t*>(pixels) + size_t{kHugeWidth} * (kHugeHeight - 1);
