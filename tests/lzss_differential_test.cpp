@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "testing/random.h"
 #include "testing/reference_lzss.h"
 #include "testing/stream_builder.h"
 #include "decode/lzss.h"
@@ -20,15 +21,6 @@ using Bytes = std::vector<uint8_t>;
 // Canary bytes behind the output count: wide copies must stop short of them.
 constexpr size_t kCanary = 48;
 
-// A fixed-seed generator, so every failure is reproducible.
-struct Random {
-    uint64_t state;
-    uint32_t Next() {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 33);
-    }
-    uint32_t Below(uint32_t n) { return Next() % n; }
-};
 
 void Collect(void* context, const uint8_t* bytes, size_t count) {
     auto* collected = static_cast<Bytes*>(context);

@@ -15,6 +15,7 @@
 #include "decode/lzss.h"
 #include "decode/pixels.h"
 #include "decode/verdict.h"
+#include "testing/random.h"
 #include "testing/reference_lzss.h"
 #include "testing/stream_builder.h"
 
@@ -22,14 +23,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Random {
-    uint64_t state;
-    uint32_t Next() {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(state >> 33);
-    }
-    uint32_t Below(uint32_t n) { return Next() % n; }
-};
 
 // The head's 781 bytes as literals: their token layout, and so every later
 // group boundary, is the same whatever width and height they hold.
