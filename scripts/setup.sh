@@ -3,6 +3,9 @@
 # scripts/packages/ (GROUP.txt), or from all of them when none is named:
 #   bash scripts/setup.sh build tool    # what building the tool needs
 #   bash scripts/setup.sh               # everything the tests need
+# A line "PACKAGE !COMMAND" installs PACKAGE only when no COMMAND is on PATH:
+# a tool the machine already has from elsewhere (npm with another Node) is
+# used as it is, never replaced. Nothing is removed or upgraded.
 # Needs root (or sudo) only when something is missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -22,11 +25,15 @@ exec 9>/tmp/tesmora-setup.lock
 flock 9
 
 missing=()
-while read -r pkg; do
+while read -r pkg unless _; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+  if [[ "$unless" == '!'* ]] && command -v "${unless#!}" >/dev/null; then
+    continue
+  fi
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
 done < <(cat "${lists[@]}")
+mapfile -t missing < <(printf '%s\n' ${missing[@]+"${missing[@]}"} | sort -u)
 
 if [[ ${#missing[@]} -eq 0 ]]; then
   exit 0
@@ -40,8 +47,17 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 # wine32 lives in the i386 architecture.
 if [[ " ${missing[*]} " == *':i386 '* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture (for wine32:i386)"
   $sudo dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another apt or dpkg at work (an upgrade, another checkout): wait for it rather than fail.
+wait_lock=(-o DPkg::Lock::Timeout=600)
+# apt-get update takes the lists lock, which the timeout above does not cover.
+for try in $(seq 30); do
+  $sudo apt-get "${wait_lock[@]}" update -q && break
+  [[ $try -lt 30 ]] || { echo "setup: apt-get update kept failing" >&2; exit 1; }
+  echo "setup: apt-get update failed (another apt at work?); trying again in 10 s"
+  sleep 10
+done
+$sudo apt-get "${wait_lock[@]}" install -y -q --no-install-recommends "${missing[@]}"

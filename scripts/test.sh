@@ -9,10 +9,25 @@
 # side (a stage names its lane in a "# lane: NAME" line; stages of one lane,
 # such as those sharing a Wine prefix, run in turn), then the 8x and 9x stages
 # (the downloads, made from every tree). TESMORA_SERIAL=1 runs them in turn.
+# First it installs what the chosen stages need: each names its package lists
+# (scripts/packages/) in a "# packages: LIST..." line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+if [[ "${1:-}" == quick ]]; then
+  selected=(scripts/stages/1[0-9]-*.sh)
+elif [[ $# -gt 0 ]]; then
+  selected=()
+  for n in "$@"; do
+    match=(scripts/stages/"$n"-*.sh)
+    [[ -f "${match[0]}" ]] || { echo "test: no stage $n" >&2; exit 2; }
+    selected+=("${match[0]}")
+  done
+else
+  selected=(scripts/stages/*.sh)
+fi
+mapfile -t lists < <(sed -n 's/^# packages: *//p' "${selected[@]}" | tr ' ' '\n' | grep -v '^$' | sort -u)
+[[ ${#lists[@]} -eq 0 ]] || bash scripts/setup.sh "${lists[@]}"
 
 run_stage() {
   local stage="$1" t=$SECONDS
@@ -31,16 +46,8 @@ run_in_turn() {
 }
 
 started=$SECONDS
-if [[ "${1:-}" == quick ]]; then
-  run_in_turn scripts/stages/1[0-9]-*.sh
-elif [[ $# -gt 0 ]]; then
-  stages=()
-  for n in "$@"; do
-    match=(scripts/stages/"$n"-*.sh)
-    [[ -f "${match[0]}" ]] || { echo "test: no stage $n" >&2; exit 2; }
-    stages+=("${match[0]}")
-  done
-  run_in_turn "${stages[@]}"
+if [[ $# -gt 0 ]]; then
+  run_in_turn "${selected[@]}"
 elif [[ "${TESMORA_SERIAL:-0}" == 1 ]]; then
   run_in_turn scripts/stages/*.sh
 else

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real 32-bit tesmora.spi, loaded by our Win32 host program under Wine.
 # lane: wine
+# packages: build tool tests windows tool-windows
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/build-tree.sh win32

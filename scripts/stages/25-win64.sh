@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The 64-bit tesmora.sph, loaded by our 64-bit host program under Wine.
 # lane: wine
+# packages: build tool tests windows tool-windows
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/build-tree.sh win64

@@ -3,6 +3,7 @@
 # (a build of the tool alone, with what scripts/run-sample.sh installs), and
 # the compressor benchmark once as a smoke test. The tool's own tests run
 # with the native suite (stage 10); tesmora.exe under Wine in stage 35.
+# packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # Nothing here reads a terminal; CI may have no standard input at all.

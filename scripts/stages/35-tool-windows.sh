@@ -5,6 +5,7 @@
 # back identical to the Linux tool's; PNGs the size of the Linux tool's;
 # standard input and output untouched; and Ctrl-C leaving nothing behind.
 # lane: wine
+# packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build windows tool-windows
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 exec </dev/null

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs each once on tiny inputs, with the callgrind
 # and peak-memory drivers: a smoke test that they work, not a measurement.
+# packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build bench
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/build-tree.sh native tesmora_bench tesmora_expand_once tesmora_peak_memory

@@ -3,6 +3,7 @@
 # then fuzz every target from the seed corpus at once for FUZZ_SECONDS each
 # (default 60). Any crash, leak, timeout or broken promise fails the stage and
 # leaves the input in build/fuzz/ci/.
+# packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build fuzz
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds="${FUZZ_SECONDS:-60}"

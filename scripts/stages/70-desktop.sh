@@ -4,6 +4,7 @@
 # thumbnailer and Eye of GNOME under Xvfb (its screenshot kept in
 # build/desktop/); the Debian packages installed and purged; then the loader
 # checks again on an AddressSanitizer build of their own (build/desktop-asan).
+# packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build desktop debian
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 work=$(mktemp -d)

@@ -6,6 +6,7 @@
 # expanded with msexpand. A second run, GIMP with its windows under Xvfb,
 # exports as the menus do. Prints the load time of a 4096 x 4096 picture
 # against GIMP's own PNG load of the same picture.
+# packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build gimp
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 exec </dev/null

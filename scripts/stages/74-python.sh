@@ -4,6 +4,7 @@
 # Debian's setuptools and pybind11), on the module CMake builds for the
 # python3-tesmora package (installed as the package lays it out), and on a
 # pip-style build under ASan and UBSan. Then the benchmark prints its ratios.
+# packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build python
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

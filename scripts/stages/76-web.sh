@@ -4,6 +4,7 @@
 # then its tests in Node: the PNG reader with its fuzz run, and the page in
 # headless Debian Chromium by file://, against the native library in the same
 # run. Screenshots land in build/web/.
+# packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build web
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 exec </dev/null

@@ -5,6 +5,7 @@
 # everywhere; the Debian packages as Debian checks them (packaging/check-debs.sh:
 # lintian, fields, files) and as a packager uses them (packaging/check-consumer.sh:
 # installed with dpkg, a program built and run against them, removed again).
+# packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build windows tool-windows web desktop gimp python package debian
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/package.sh
