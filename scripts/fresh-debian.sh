@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Runs the README's commands as a new user would, on a fresh Debian 12: a
+# `debootstrap --variant=minbase bookworm` root made in build/fresh-debian/
+# from the mirror this machine's apt uses, with this machine's apt sources and
+# the CA certificates it trusts (a new root trusts only Debian's, and npm
+# could not reach its registry), and a clone of this repository's HEAD in it.
+# Each command runs there in turn, as root with a clean environment; the
+# script prints each one's exit code, time and what apt installed for it.
+#   bash scripts/fresh-debian.sh                  the README's two commands
+#   bash scripts/fresh-debian.sh "bash scripts/run-sample.sh" "bash scripts/test.sh 76"
+# Needs root (debootstrap, chroot). Nothing outside build/fresh-debian/ is
+# changed; the root is made anew on every run and removed at the end
+# (TESMORA_FRESH_KEEP=1 keeps it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+commands=("$@")
+[[ ${#commands[@]} -gt 0 ]] || commands=("bash scripts/run-sample.sh" "bash scripts/test.sh")
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "fresh-debian: needs root (debootstrap and chroot)" >&2
+  exit 1
+fi
+bash scripts/setup.sh fresh
+
+# The mirror of this machine's bookworm, as apt itself resolves its sources.
+mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk '$2 == "bookworm" {print $1; exit}')
+[[ -n "$mirror" ]] || { echo "fresh-debian: this machine's apt has no bookworm source" >&2; exit 1; }
+[[ -z "$(git status --porcelain --untracked-files=no)" ]] ||
+  echo "fresh-debian: the tree has uncommitted changes; the root gets the committed HEAD $(git rev-parse --short HEAD)"
+
+base="$repo/build/fresh-debian"
+root="$base/root"
+logs="$base/logs"
+# A root left mounted by a killed run would take the host's /proc with it: mounts
+# are made in a private namespace below, so a left root holds none.
+rm -rf "$root" "$logs"
+mkdir -p "$root" "$logs"
+
+started=$SECONDS
+echo "fresh-debian: debootstrap --variant=minbase bookworm from $mirror"
+if ! debootstrap --variant=minbase bookworm "$root" "$mirror" >"$logs/debootstrap.log" 2>&1; then
+  tail -n 30 "$logs/debootstrap.log"
+  echo "fresh-debian: debootstrap failed"
+  exit 1
+fi
+echo "fresh-debian: root made in $((SECONDS - started)) s ($(du -sh "$root" | cut -f1))"
+
+# This machine's apt sources (security and updates as well), and its certificates.
+rm -f "$root/etc/apt/sources.list"
+for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+  [[ -f "$f" ]] && cp "$f" "$root$f"
+done
+mkdir -p "$root/usr/local/share/ca-certificates" "$root/etc/ssl/certs"
+cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/" 2>/dev/null || true
+cp /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/ca-certificates.crt"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+git clone -q --no-checkout "$repo" "$root/root/tesmora"
+git -C "$root/root/tesmora" checkout -q "$(git rev-parse HEAD)"
+echo "fresh-debian: tree at $(git rev-parse --short HEAD) in /root/tesmora"
+
+# One command in the root: its own mount namespace, so /proc and /dev go with it.
+in_root() {  # in_root LOG COMMAND
+  unshare --mount --propagation private bash -c '
+    root="$1" log="$2" command="$3"
+    mount -t proc proc "$root/proc"
+    mount --rbind /sys "$root/sys"
+    mount --rbind /dev "$root/dev"
+    mount -t tmpfs tmpfs "$root/dev/shm"
+    mount -t tmpfs tmpfs "$root/run"
+    exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      HOME=/root LANG=C.UTF-8 TERM=dumb /bin/bash -c "cd /root/tesmora && $command" </dev/null >"$log" 2>&1
+  ' in_root "$root" "$1" "$2"
+}
+
+summary=()
+status=0
+n=0
+for command in "${commands[@]}"; do
+  n=$((n + 1))
+  log="$logs/$n.log"
+  arch_before=$(chroot "$root" dpkg --print-foreign-architectures | tr '\n' ' ')
+  packages_before=$(chroot "$root" dpkg-query -W -f='${Status}\n' | grep -c 'ok installed')
+  echo "=== fresh-debian: $command"
+  t=$SECONDS
+  rc=0
+  in_root "$log" "$command" || rc=$?
+  took=$((SECONDS - t))
+  tail -n 15 "$log" | sed 's/^/    /'
+  packages_after=$(chroot "$root" dpkg-query -W -f='${Status}\n' | grep -c 'ok installed')
+  arch_after=$(chroot "$root" dpkg --print-foreign-architectures | tr '\n' ' ')
+  # apt's own summary lines, added up over every install the command made.
+  apt_lines=$(grep -E '^(Need to get|After this operation)' "$log" || true)
+  download=$(grep -oE 'Need to get [0-9.,]+ [kMG]B' <<<"$apt_lines" | awk '{print $4, $5}' | tr '\n' '+' | sed 's/+$//')
+  disk=$(grep -oE 'After this operation, [0-9.,]+ [kMG]B' <<<"$apt_lines" | awk '{print $4, $5}' | tr '\n' '+' | sed 's/+$//')
+  line="$command: exit $rc, $took s, $((packages_after - packages_before)) packages installed"
+  line+=" (download ${download:-0 B}, disk ${disk:-0 B})"
+  [[ "$arch_before" == "$arch_after" ]] || line+=", architectures added: $arch_after"
+  echo "=== fresh-debian: $line"
+  summary+=("$line")
+  [[ $rc -eq 0 ]] || status=1
+done
+
+echo "=== fresh-debian: summary (Debian 12 minbase from $mirror, logs in $logs)"
+printf '  %s\n' "${summary[@]}"
+if [[ "${TESMORA_FRESH_KEEP:-0}" != 1 ]]; then
+  rm -rf "$root"
+fi
+exit $status
