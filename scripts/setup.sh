@@ -33,7 +33,7 @@ while read -r pkg unless _; do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
 done < <(cat "${lists[@]}")
-mapfile -t missing < <(printf '%s\n' ${missing[@]+"${missing[@]}"} | sort -u)
+mapfile -t missing < <(printf '%s\n' ${missing[@]+"${missing[@]}"} | grep -v '^$' | sort -u)
 
 if [[ ${#missing[@]} -eq 0 ]]; then
   exit 0

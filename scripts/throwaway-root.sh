@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs COMMAND as root in a throwaway copy of this machine: its root file
+# system seen through an overlay whose changes go to memory and vanish when
+# COMMAND ends, in a mount namespace of its own. Packages installed, replaced
+# or purged there (with their triggers: ldconfig, the loaders cache, the MIME
+# database) never touch the real system, and a package the user installed
+# stays as it is; COMMAND sees every package the machine has, so ours meet the
+# dependencies a user's install would.
+#   bash scripts/throwaway-root.sh COMMAND [ARG...]   (starts in the current folder)
+# Exits 77 with a one-line reason when no such root can be made here (not
+# root, no overlayfs); otherwise with COMMAND's status. Output written there
+# is lost with the root: COMMAND prints what it needs to keep.
+set -euo pipefail
+[[ $# -gt 0 ]] || { echo "usage: throwaway-root.sh COMMAND [ARG...]" >&2; exit 2; }
+if [[ $(id -u) -ne 0 ]]; then
+  echo "throwaway root: needs root (a mount namespace and overlayfs)"
+  exit 77
+fi
+top=$(mktemp -d /tmp/tesmora-root.XXXXXX)
+trap 'rmdir "$top"' EXIT
+status=0
+unshare --mount --propagation private bash -c '
+  top="$1" start="$2"
+  shift 2
+  mount -t tmpfs -o mode=755 tesmora-root "$top"
+  mkdir "$top/upper" "$top/work" "$top/root"
+  if ! mount -t overlay overlay -o "lowerdir=/,upperdir=$top/upper,workdir=$top/work" "$top/root" 2>/dev/null; then
+    echo "throwaway root: overlayfs over / cannot be mounted here"
+    exit 77
+  fi
+  # The overlay shows the root file system alone: the kernel file systems come in as they are.
+  mount -t proc proc "$top/root/proc"
+  for fs in /sys /dev /run; do
+    if mountpoint -q "$fs"; then mount --rbind "$fs" "$top/root$fs"; fi
+  done
+  exec chroot "$top/root" /bin/sh -c "cd \"\$0\" && exec \"\$@\"" "$start" "$@"
+' throwaway-root "$top" "$PWD" "$@" || status=$?
+exit $status
