@@ -1,66 +1,39 @@
 #!/usr/bin/env bash
-# The test a distribution packager makes: installs libtesmora1,
-# libtesmora-dev and tesmora from build/dist with dpkg, builds
-# examples/consumer against the installed files (cc with pkg-config; CMake
-# with find_package, shared and static), runs the programs and the installed
-# tool on examples/sample.grp, and removes the packages again, also when a
-# check fails. Needs root (or sudo), as dpkg does.
-#   bash packaging/check-consumer.sh    (after scripts/package.sh)
+# The test a distribution packager makes, in a throwaway root (run it through
+# scripts/throwaway-root.sh; it refuses to run anywhere else): installs every
+# package of build/debs with dpkg, whatever this machine had installed,
+# builds examples/consumer against the installed files (cc with pkg-config;
+# CMake with find_package, shared and static), runs the programs and the
+# installed tool on examples/sample.grp, runs the autopkgtest scripts of
+# debian/tests/ as a testbed would, and purges the packages again.
+#   bash scripts/throwaway-root.sh bash packaging/check-consumer.sh   (after scripts/build-debs.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 check_name="consumer check"
 source packaging/checks.sh
-
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/deb/CMakeCache.txt)
-deb_version=$(dpkg-parsechangelog -l packaging/deb/changelog -S Version)
-arch=$(dpkg --print-architecture)
-ma=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-sample="$PWD/examples/sample.grp"
-packages=(libtesmora1 libtesmora-dev tesmora)
-debs=()
-for package in "${packages[@]}"; do
-  deb="build/dist/${package}_${deb_version}_$arch.deb"
-  [[ -f "$deb" ]] || { echo "consumer check: no $deb"; exit 1; }
-  debs+=("$deb")
-done
-
-sudo=""
-if [[ $(id -u) -ne 0 ]]; then
-  command -v sudo >/dev/null || { echo "consumer check: needs root (or sudo) to install the packages" >&2; exit 1; }
-  sudo="sudo"
+if [[ "${TESMORA_THROWAWAY_ROOT:-}" != 1 ]]; then
+  echo "consumer check: runs only in a throwaway root: bash scripts/throwaway-root.sh bash $0" >&2
+  exit 2
 fi
 
-# One install at a time on this machine: the lock scripts/setup.sh takes too.
-exec 9>/tmp/tesmora-setup.lock
-flock 9
-
-scratch=$(mktemp -d)
-installed=0
-remove() {
-  $sudo dpkg --purge "${packages[@]}" >"$scratch/purge.log" 2>&1 || { cat "$scratch/purge.log"; return 1; }
-  installed=0
-}
-cleanup() {
-  if [[ $installed -eq 1 ]]; then remove || echo "consumer check: could not remove ${packages[*]}"; fi
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-# On a signal, bash waits for the dpkg it runs to finish before exiting (and removing).
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-# Under the lock, packages of ours already installed are what an interrupted run left.
-for package in "${packages[@]}"; do
-  if dpkg-query -W "$package" >/dev/null 2>&1; then
-    echo "consumer check: removing $package left by an earlier run"
-    installed=1
-  fi
+version=$(sed -n 's/^project(tesmora VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+deb_version=$(dpkg-parsechangelog -S Version)
+ma=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+sample="$PWD/examples/sample.grp"
+shopt -s nullglob
+debs=()
+for deb in build/debs/*.deb; do
+  [[ "$deb" == *-dbgsym_* ]] || debs+=("$deb")
 done
-[[ $installed -eq 0 ]] || remove
+shopt -u nullglob
+[[ ${#debs[@]} -gt 0 ]] || { echo "consumer check: no .deb in build/debs"; exit 1; }
+packages=()
+for deb in "${debs[@]}"; do packages+=("$(dpkg-deb -f "$deb" Package)"); done
+scratch=$(mktemp -d)
 
-installed=1
-if ! $sudo dpkg -i "${debs[@]}" >"$scratch/dpkg.log" 2>&1; then
+# A package of ours the machine has (the user's own install) is replaced here, in the throwaway root only.
+if ! dpkg -i "${debs[@]}" >"$scratch/dpkg.log" 2>&1; then
   cat "$scratch/dpkg.log"
   echo "consumer check: dpkg -i ${debs[*]} failed"
   exit 1
@@ -135,15 +108,28 @@ for program in "$scratch/consumer-pc" "$scratch/cmake/consumer" "$scratch/cmake/
   fi
 done
 
+# --- The autopkgtest scripts, as a testbed runs them ---------------------------
+# From the source tree, with a testbed's environment: Debian's PATH, nothing of ours.
+for test in $(sed -n 's/^Tests: *//p' debian/tests/control); do
+  if out=$(cd "$PWD" && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$scratch" LANG=C.UTF-8 \
+             AUTOPKGTEST_TMP="$(mktemp -d -p "$scratch")" sh "debian/tests/$test" 2>&1); then
+    ok "debian/tests/$test: $(tail -n 1 <<<"$out")"
+  else
+    say "debian/tests/$test failed:"$'\n'"$out"
+  fi
+done
+
 # --- Removed again -------------------------------------------------------------
-if remove; then
-  ok "removed ${packages[*]}"
+if dpkg --purge "${packages[@]}" >"$scratch/purge.log" 2>&1; then
+  ok "purged ${packages[*]}"
   [[ ! -e "/usr/lib/$ma/libtesmora.so.1" && ! -e /usr/include/tesmora && ! -e /usr/bin/tesmora ]] &&
     ok "no file of the packages is left" || say "files of the packages are left after dpkg --purge"
   grep -q "libtesmora.so.1 " <<<"$(ldconfig -p)" && say "ldconfig's cache still has libtesmora.so.1" || ok "ldconfig forgot libtesmora.so.1"
 else
+  cat "$scratch/purge.log"
   say "dpkg --purge ${packages[*]} failed"
 fi
+rm -rf "$scratch"
 
 if [[ $fail -ne 0 ]]; then
   echo "consumer check: FAILED"

@@ -3,9 +3,9 @@
 #   tesmora-X.Y.Z-windows.zip   tesmora.spi, tesmora.sph and tesmora.exe (those that
 #                               this tree builds), tesmora.html (when the tree has the
 #                               wasm preset), LICENSE.txt, INSTALL.txt
-#   NAME_X.Y.Z-R_ARCH.deb       one Debian package per declared install component:
-#                               libtesmora1, libtesmora-dev, tesmora and the front-ends',
-#                               made from the deb preset's tree (/usr, Debian's hardening)
+#   NAME_X.Y.Z-R_ARCH.deb       the Debian packages debian/control declares (libtesmora1,
+#                               libtesmora-dev, tesmora and the front-ends'), with the
+#                               .changes, made by dpkg-buildpackage (scripts/build-debs.sh)
 # Builds what they need first (run scripts/setup.sh once on a fresh machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,14 +32,8 @@ rm -rf build/win32/packages
 (cd build/win32 && cpack -G ZIP --config CPackConfig.cmake)
 cp build/win32/packages/*.zip "$dist/"
 
-build deb
-if [[ -f build/deb/CPackConfig.cmake ]]; then
-  rm -rf build/deb/packages
-  (cd build/deb && cpack -G DEB --config CPackConfig.cmake)
-  cp build/deb/packages/*.deb "$dist/"
-else
-  echo "package: SKIPPED the Debian packages: the deb tree declares none (tesmora_deb_package)"
-fi
+bash scripts/build-debs.sh
+cp build/debs/*.deb build/debs/*.changes build/debs/*.buildinfo "$dist/"
 
 echo "package: made"
 ls -l "$dist"

@@ -9,7 +9,9 @@
 #   bash scripts/throwaway-root.sh COMMAND [ARG...]   (starts in the current folder)
 # Exits 77 with a one-line reason when no such root can be made here (not
 # root, no overlayfs); otherwise with COMMAND's status. Output written there
-# is lost with the root: COMMAND prints what it needs to keep.
+# is lost with the root: COMMAND prints what it needs to keep. COMMAND sees
+# TESMORA_THROWAWAY_ROOT=1, so a check that installs packages can refuse to
+# run anywhere else.
 set -euo pipefail
 [[ $# -gt 0 ]] || { echo "usage: throwaway-root.sh COMMAND [ARG...]" >&2; exit 2; }
 if [[ $(id -u) -ne 0 ]]; then
@@ -33,6 +35,7 @@ unshare --mount --propagation private bash -c '
   for fs in /sys /dev /run; do
     if mountpoint -q "$fs"; then mount --rbind "$fs" "$top/root$fs"; fi
   done
+  export TESMORA_THROWAWAY_ROOT=1
   exec chroot "$top/root" /bin/sh -c "cd \"\$0\" && exec \"\$@\"" "$start" "$@"
 ' throwaway-root "$top" "$PWD" "$@" || status=$?
 exit $status

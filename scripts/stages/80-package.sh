@@ -2,9 +2,11 @@
 # The downloads: makes them with scripts/package.sh, then checks what a user
 # gets: the ZIP's file list, the modules in it (exports, imports, version
 # resource, the Wine host suite run on the very files shipped), one version
-# everywhere; the Debian packages as Debian checks them (packaging/check-debs.sh:
-# lintian, fields, files) and as a packager uses them (packaging/check-consumer.sh:
-# installed with dpkg, a program built and run against them, removed again).
+# everywhere; the Debian packages, built by dpkg-buildpackage from debian/, as
+# Debian checks them (packaging/check-debs.sh: lintian on the .changes, links,
+# hardening, files) and as a packager uses them (packaging/check-consumer.sh,
+# in a throwaway root: installed with dpkg, a program built and run against
+# them, the autopkgtest scripts, purged). Nothing is installed on this machine.
 # packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build windows tool-windows web desktop gimp python package debian
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -13,8 +15,8 @@ bash scripts/package.sh
 check_name="package check"
 source packaging/checks.sh
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/deb/CMakeCache.txt)
-[[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "package check: no project version in build/deb"; exit 1; }
+version=$(sed -n 's/^project(tesmora VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+[[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "package check: no project version in CMakeLists.txt"; exit 1; }
 echo "package check: project version $version"
 has_target() {  # has_target BUILD_DIR TARGET (whole list first: grep -q would cut ninja's pipe)
   local targets
@@ -103,7 +105,13 @@ fi
 
 # --- Debian packages -------------------------------------------------------
 bash packaging/check-debs.sh || fail=1
-bash packaging/check-consumer.sh || fail=1
+consumer=0
+bash scripts/throwaway-root.sh bash packaging/check-consumer.sh || consumer=$?
+case $consumer in
+  0) ;;
+  77) echo "package check: SKIPPED the install checks: no throwaway root here (above)" ;;
+  *) fail=1 ;;
+esac
 
 if [[ $fail -ne 0 ]]; then
   echo "package check: FAILED"
