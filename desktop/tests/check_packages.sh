@@ -1,44 +1,44 @@
 #!/usr/bin/env bash
-# The desktop Debian packages of build tree BUILD (checked with the test
-# programs of TESTS, a tree with tests), made under WORK, installed
-# on this machine and removed again: installing rewrites the loaders cache
-# and the MIME database through the system's own triggers, the installed
-# loaders read every fixture as the temporary prefix did, and purging leaves
-# every file the way it was. Needs root; touches only our own packages.
-#   desktop/tests/check_packages.sh BUILD TESTS WORK
+# The desktop Debian packages of DEBS (the folder scripts/build-debs.sh
+# fills), checked with the test programs of TESTS (a tree with tests) in a
+# throwaway root (run it through scripts/throwaway-root.sh; it refuses to run
+# anywhere else): installing rewrites the loaders cache and the MIME database
+# through the system's own triggers, the installed loaders read every fixture
+# as the temporary prefix did, and purging leaves every file the way it was.
+# Packages of ours the machine has are purged first, there only, so that the
+# root starts without them.
+#   bash scripts/throwaway-root.sh bash desktop/tests/check_packages.sh DEBS TESTS WORK
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build="$1" test_tree="$2" work="$3"
+debs_dir="$1" test_tree="$2" work="$3"
 source desktop/tests/prefix.sh
-if [[ $(id -u) -ne 0 ]]; then
-  echo "packages: SKIPPED installing the packages: needs root"
-  exit 0
+if [[ "${TESMORA_THROWAWAY_ROOT:-}" != 1 ]]; then
+  echo "packages: runs only in a throwaway root: bash scripts/throwaway-root.sh bash $0 ..." >&2
+  exit 2
 fi
 
 passed=0 failed=0
 ok() { passed=$((passed + 1)); }
 fail() { failed=$((failed + 1)); echo "FAIL $*"; }
 
-# One dpkg at a time with scripts/setup.sh in other checkouts.
-exec 9>/tmp/tesmora-setup.lock
-flock 9
-
-for package in "${desktop_components[@]}"; do
-  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
-    echo "packages: $package is already installed here; remove it first (dpkg --purge $package)"
-    exit 1
-  fi
-done
-
-rm -rf "$work/debs"
-mkdir -p "$work"
-# Every package of the tree is made (the packaging checks them as a set); only ours are installed.
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/debs" \
-  >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
+# The loaders link libtesmora.so.1: its package comes with them.
+packages=(libtesmora1 "${desktop_components[@]}")
 debs=()
-for package in "${desktop_components[@]}"; do
-  debs+=("$(ls "$work/debs/${package}"_*.deb)")
+for package in "${packages[@]}"; do
+  deb=("$debs_dir/${package}"_*.deb)
+  [[ -f "${deb[0]}" ]] || { echo "packages: no $package in $debs_dir"; exit 1; }
+  debs+=("${deb[0]}")
 done
+ours=$(sed -n 's/^Package: *//p' debian/control)
+present=()
+for package in $ours; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' && present+=("$package")
+done
+if [[ ${#present[@]} -gt 0 ]]; then
+  echo "packages: this machine has ${present[*]}; purged in the throwaway root only"
+  dpkg --purge "${present[@]}" >/dev/null
+fi
+mkdir -p "$work"
 
 mkdir -p "$work/fixtures"
 "$test_tree/desktop/tests/tesmora_desktop_fixtures" "$work/fixtures"
@@ -59,16 +59,9 @@ snapshot() {
 }
 snapshot >"$work/before.txt"
 
-installed=0
-cleanup() {
-  if [[ $installed == 1 ]]; then dpkg --purge "${desktop_components[@]}" >/dev/null 2>&1 || true; fi
-}
-trap cleanup EXIT
-
-installed=1
 if dpkg -i "${debs[@]}" >"$work/dpkg-install.log" 2>&1; then ok; else
   fail "dpkg -i"; cat "$work/dpkg-install.log"; fi
-files=$(dpkg -L "${desktop_components[@]}" | LC_ALL=C sort -u)
+files=$(dpkg -L "${packages[@]}" | LC_ALL=C sort -u)
 
 grep -q "\"$module_dir/libpixbufloader-grp.so\"" "$cache" && ok ||
   fail "the loaders cache $cache does not list the installed loader"
@@ -88,9 +81,8 @@ for run in "$tests/pixbuf_check cases" "$tests/qt5_reader_check" "$tests/qt6_rea
   fi
 done
 
-if dpkg --purge "${desktop_components[@]}" >"$work/dpkg-purge.log" 2>&1; then ok; else
+if dpkg --purge "${packages[@]}" >"$work/dpkg-purge.log" 2>&1; then ok; else
   fail "dpkg --purge"; cat "$work/dpkg-purge.log"; fi
-installed=0
 left=""
 while read -r f; do
   [[ -f "$f" || -L "$f" ]] && left+=" $f"

@@ -2,7 +2,8 @@
 # The Linux desktop loaders: the native build's gdk-pixbuf loader and Qt 5 and
 # Qt 6 plugins on every fixture from a temporary prefix; the MIME type, the
 # thumbnailer and Eye of GNOME under Xvfb (its screenshot kept in
-# build/desktop/); the Debian packages installed and purged; then the loader
+# build/desktop/); the Debian packages installed and purged in a throwaway
+# root (this machine's packages untouched); then the loader
 # checks again on an AddressSanitizer build of their own (build/desktop-asan).
 # packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build desktop debian
 set -euo pipefail
@@ -13,9 +14,15 @@ trap 'rm -rf "$work"' EXIT
 bash scripts/build-tree.sh native
 bash desktop/tests/check_loaders.sh build/native "$work/native"
 bash desktop/tests/check_desktop.sh build/native "$work/desktop" build/desktop/eog-screenshot.png
-# The packages come from the tree the downloads are made from.
-bash scripts/build-tree.sh deb
-bash desktop/tests/check_packages.sh build/deb build/native "$work/packages"
+# The very packages the downloads hold, from dpkg-buildpackage.
+bash scripts/build-debs.sh
+status=0
+bash scripts/throwaway-root.sh bash desktop/tests/check_packages.sh build/debs build/native "$work/packages" || status=$?
+case $status in
+  0) ;;
+  77) echo "packages: SKIPPED installing the packages: no throwaway root here (above)" ;;
+  *) exit "$status" ;;
+esac
 
 # A tree of its own: the loaders, their checks and what they link, nothing else.
 sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all"
