@@ -62,17 +62,23 @@ git -C "$root/root/tesmora" checkout -q "$(git rev-parse HEAD)"
 echo "fresh-debian: tree at $(git rev-parse --short HEAD) in /root/tesmora"
 
 # One command in the root: its own mount namespace, so /proc and /dev go with it.
+# A new user's environment, but for the build's parallelism and CI's flag when set.
+passed_env=()
+for name in CI CMAKE_BUILD_PARALLEL_LEVEL TESMORA_DEB_JOBS; do
+  [[ -z "${!name:-}" ]] || passed_env+=("$name=${!name}")
+done
 in_root() {  # in_root LOG COMMAND
   unshare --mount --propagation private bash -c '
     root="$1" log="$2" command="$3"
+    shift 3
     mount -t proc proc "$root/proc"
     mount --rbind /sys "$root/sys"
     mount --rbind /dev "$root/dev"
     mount -t tmpfs tmpfs "$root/dev/shm"
     mount -t tmpfs tmpfs "$root/run"
     exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      HOME=/root LANG=C.UTF-8 TERM=dumb /bin/bash -c "cd /root/tesmora && $command" </dev/null >"$log" 2>&1
-  ' in_root "$root" "$1" "$2"
+      HOME=/root LANG=C.UTF-8 TERM=dumb "$@" /bin/bash -c "cd /root/tesmora && $command" </dev/null >"$log" 2>&1
+  ' in_root "$root" "$1" "$2" ${passed_env[@]+"${passed_env[@]}"}
 }
 
 summary=()
