@@ -4,7 +4,8 @@
 # from the mirror this machine's apt uses, with this machine's apt sources and
 # the CA certificates it trusts (a new root trusts only Debian's, and npm
 # could not reach its registry), and a clone of this repository's HEAD in it.
-# Each command runs there in turn, as root with a clean environment; the
+# Each command runs there in turn, as root with a clean environment (and
+# TESMORA_FRESH_ROOT=1, so that stage 78 does not make a root in the root); the
 # script prints each one's exit code, time and what apt installed for it.
 #   bash scripts/fresh-debian.sh                  the README's two commands
 #   bash scripts/fresh-debian.sh "bash scripts/run-sample.sh" "bash scripts/test.sh 76"
@@ -77,7 +78,7 @@ in_root() {  # in_root LOG COMMAND
     mount -t tmpfs tmpfs "$root/dev/shm"
     mount -t tmpfs tmpfs "$root/run"
     exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      HOME=/root LANG=C.UTF-8 TERM=dumb "$@" /bin/bash -c "cd /root/tesmora && $command" </dev/null >"$log" 2>&1
+      HOME=/root LANG=C.UTF-8 TERM=dumb TESMORA_FRESH_ROOT=1 "$@" /bin/bash -c "cd /root/tesmora && $command" </dev/null >"$log" 2>&1
   ' in_root "$root" "$1" "$2" ${passed_env[@]+"${passed_env[@]}"}
 }
 
