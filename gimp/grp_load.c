@@ -1,6 +1,6 @@
 /* Loading: the library judges and decodes the file; GIMP gets an INDEXED
  * image of its palette and indices. */
-#include "gimp/grp_gimp.h"
+#include "grp_gimp.h"
 
 
 #include "tesmora/tesmora.h"

@@ -1,4 +1,4 @@
-#include "tools/grp_file.h"
+#include "grp_file.h"
 
 #include <new>
 

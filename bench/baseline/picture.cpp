@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "decode/bytes.h"
+#include "host/dib.h"
 #include "decode/grp.h"
 #include "decode/sizes.h"
 #include "decode/szdd.h"
@@ -41,7 +42,9 @@ void CopyRow(uint8_t* to, const uint8_t* from, size_t width) {
     std::memcpy(to, from, left);
 }
 
-int BaselineCopyRowsBottomUp(const uint8_t* source, uint8_t* destination, uint32_t width,
+}  // namespace
+
+int baseline::CopyRowsBottomUp(const uint8_t* source, uint8_t* destination, uint32_t width,
                      uint32_t height, int32_t depth) {
     if (depth != kGrpDecodedDepth) return kResultUnusable;
     GrpSizes sizes;
@@ -57,6 +60,8 @@ int BaselineCopyRowsBottomUp(const uint8_t* source, uint8_t* destination, uint32
     }
     return kResultOk;
 }
+
+namespace {
 
 // The container held in memory for one call; `fileImage` is ours to free.
 struct LoadedContainer {
@@ -122,9 +127,9 @@ int DecodeContainer(const SzddContainer& container, HLOCAL* info_ret, HLOCAL* pi
         HLOCAL pixels = LocalAlloc(LPTR, picture.sizes.blockSize);
         if (info != nullptr && pixels != nullptr) {
             auto* dib = static_cast<BitmapInfo256*>(info);
-            ConvertGrpPalette(head.bytes, dib->bmiColors);
+            ConvertGrpPalette(head.bytes + kGrpPaletteOffset, dib->bmiColors);
             FillDibHeader(head.width, head.height, head.depth, &dib->bmiHeader);
-            result = BaselineCopyRowsBottomUp(expanded + kGrpHeadSize, static_cast<uint8_t*>(pixels),
+            result = baseline::CopyRowsBottomUp(expanded + kGrpHeadSize, static_cast<uint8_t*>(pixels),
                                       head.width, head.height, head.depth);
         } else {
             result = kResultNoMemory;

@@ -1,9 +1,9 @@
-#include "python/src/codec.h"
+#include "codec.h"
 
 #include <cstring>
 
-#include "python/src/errors.h"
-#include "python/src/input.h"
+#include "errors.h"
+#include "input.h"
 
 namespace py = pybind11;
 

@@ -1,4 +1,4 @@
-#include "python/src/errors.h"
+#include "errors.h"
 
 #include <string>
 

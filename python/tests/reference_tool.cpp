@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tesmora/tesmora.h"
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 #include "testing/synth.h"
 
 namespace {
@@ -100,7 +100,7 @@ int Synth(char** argv) {
     else return 2;
     const auto width = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
     const auto height = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10));
-    const IndexedPicture p = MakeSynthPicture(k, width, height, static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10)));
+    const SynthPicture p = MakeSynthPicture(k, width, height, static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10)));
     size_t bound;
     if (tesmora_encode_bound(width, height, &bound) != TESMORA_OK) return 1;
     Bytes file(bound);

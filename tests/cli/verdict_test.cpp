@@ -5,7 +5,7 @@
 
 #include "tesmora/tesmora.h"
 #include "tests/cli/cli_support.h"
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 
 namespace {
 

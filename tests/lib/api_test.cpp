@@ -12,7 +12,7 @@
 #include "encode/szdd_write.h"
 #include "tesmora/tesmora.h"
 #include "testing/reference_lzss.h"
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 
 namespace {
 

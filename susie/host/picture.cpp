@@ -1,6 +1,7 @@
 #include "host/exports.h"
 #include "host/file_name.h"
 #include "fileio/fileio.h"
+#include "host/dib.h"
 #include "decode/grp.h"
 #include "decode/lzss.h"
 #include "decode/pixels.h"
@@ -92,7 +93,7 @@ int DecodeContainer(const SzddContainer& container, HLOCAL* info_ret, HLOCAL* pi
         return kResultNoMemory;
     }
     auto* dib = static_cast<BitmapInfo256*>(info);
-    ConvertGrpPalette(head.bytes, dib->bmiColors);
+    ConvertGrpPalette(head.bytes + kGrpPaletteOffset, dib->bmiColors);
     FillDibHeader(head.width, head.height, head.depth, &dib->bmiHeader);
     if (anyPixels) {
         const PixelTarget target{static_cast<uint8_t*>(pixels), picture.sizes.stride, true,

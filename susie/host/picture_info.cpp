@@ -2,6 +2,7 @@
 
 #include "host/exports.h"
 #include "host/file_name.h"
+#include "host/dib.h"
 #include "decode/grp.h"
 #include "host/head_buffer.h"
 #include "decode/lzss.h"

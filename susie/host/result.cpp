@@ -1,6 +1,6 @@
 #include "host/result.h"
 
-#include "decode/grp.h"
+#include "host/dib.h"
 
 int ResultFor(tesmora_status status) {
     switch (status) {
