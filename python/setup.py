@@ -52,8 +52,8 @@ def relative(paths):
 
 
 def library_files(pattern):
-    """The library as lib/CMakeLists.txt builds it: the public API over lib/decode/ and lib/encode/."""
-    folders = ("lib", os.path.join("lib", "decode"), os.path.join("lib", "encode"))
+    """The library as lib/CMakeLists.txt builds it: lib/api/ over lib/decode/ and lib/encode/."""
+    folders = (os.path.join("lib", "api"), os.path.join("lib", "decode"), os.path.join("lib", "encode"))
     return relative(p for folder in folders for p in glob.glob(os.path.join(ROOT, folder, pattern)))
 
 

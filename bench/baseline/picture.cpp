@@ -13,7 +13,7 @@
 #include "decode/verdict.h"
 #include "fileio/fileio.h"
 #include "host/file_name.h"
-#include "host/result.h"
+#include "host/library.h"
 #include "host/source.h"
 
 namespace {
@@ -103,7 +103,8 @@ int LoadFromFile(const FileName& name, LoadedContainer* loaded) {
 
 int LoadFromMemory(LPCSTR buf, LONG_PTR len, LoadedContainer* loaded) {
     size_t s;
-    if (!FindMemoryContainer(buf, len, &s)) return kResultUnusable;
+    if (len <= 0 || !FindSzddSignature(reinterpret_cast<const uint8_t*>(buf), static_cast<size_t>(len), &s))
+        return kResultUnusable;
     const auto* bytes = reinterpret_cast<const uint8_t*>(buf);
     if (!ReadSzddContainer(bytes + s, static_cast<size_t>(len) - s, &loaded->container))
         return kResultUnusable;

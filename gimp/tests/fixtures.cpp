@@ -36,10 +36,11 @@ bool WriteFile(const std::string& path, const Bytes& bytes, std::string* why) {
 }
 
 std::string Explain(const Bytes& bytes) {
-    tesmora_info info;
-    const tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), &info);
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    const tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), nullptr, &info);
     char text[256];
-    tesmora_explain(status, &info, text, sizeof text);
+    tesmora_explain(status, &info, nullptr, text, sizeof text);
     return text;
 }
 
@@ -101,8 +102,9 @@ bool WriteFixtures(const std::string& dir, std::string* why) {
     std::string pictures, declined;
 
     auto picture = [&](const std::string& base, const Bytes& bytes) {
-        tesmora_info info;
-        tesmora_read_info(bytes.data(), bytes.size(), &info);
+        tesmora_info info{};
+        info.struct_size = sizeof info;
+        tesmora_read_info(bytes.data(), bytes.size(), nullptr, &info);
         pictures += " " + Quoted(base);
         expected << "picture " << base << " type 2 colors 768 layers 1 name " << base << ".grp size "
                  << info.width << "x" << info.height << "\n";

@@ -8,6 +8,7 @@
 
 constexpr size_t kGrpDepthOffset = 3;
 constexpr size_t kGrpPaletteOffset = 5;
+constexpr size_t kGrpPaletteBytes = 768;
 constexpr size_t kGrpWidthOffset = 773;
 constexpr size_t kGrpHeightOffset = 777;
 constexpr size_t kGrpHeadSize = 781;

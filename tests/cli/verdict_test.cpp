@@ -10,10 +10,11 @@
 namespace {
 
 std::string Explained(const fixtures::Bytes& bytes, tesmora_status* status_ret) {
-    tesmora_info info;
-    *status_ret = tesmora_read_info(bytes.data(), bytes.size(), &info);
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    *status_ret = tesmora_read_info(bytes.data(), bytes.size(), nullptr, &info);
     char words[256];
-    tesmora_explain(*status_ret, &info, words, sizeof words);
+    tesmora_explain(*status_ret, &info, nullptr, words, sizeof words);
     return words;
 }
 
