@@ -5,11 +5,11 @@
 # or purged there (with their triggers: ldconfig, the loaders cache, the MIME
 # database) never touch the real system, and a package the user installed
 # stays as it is; COMMAND sees every package the machine has, so ours meet the
-# dependencies a user's install would.
+# dependencies a user's install would. The starting folder (and /tmp, when it
+# is a file system of its own) is the real one: what COMMAND writes there stays.
 #   bash scripts/throwaway-root.sh COMMAND [ARG...]   (starts in the current folder)
 # Exits 77 with a one-line reason when no such root can be made here (not
-# root, no overlayfs); otherwise with COMMAND's status. Output written there
-# is lost with the root: COMMAND prints what it needs to keep. COMMAND sees
+# root, no overlayfs); otherwise with COMMAND's status. COMMAND sees
 # TESMORA_THROWAWAY_ROOT=1, so a check that installs packages can refuse to
 # run anywhere else.
 set -euo pipefail
@@ -30,11 +30,16 @@ unshare --mount --propagation private bash -c '
     echo "throwaway root: overlayfs over / cannot be mounted here"
     exit 77
   fi
-  # The overlay shows the root file system alone: the kernel file systems come in as they are.
+  # The overlay shows the root file system alone: the kernel file systems come in as they
+  # are, and so do /tmp and the starting folder (the repository), wherever they live.
   mount -t proc proc "$top/root/proc"
-  for fs in /sys /dev /run; do
+  for fs in /sys /dev /run /tmp; do
     if mountpoint -q "$fs"; then mount --rbind "$fs" "$top/root$fs"; fi
   done
+  if [[ "$start" != / ]]; then
+    mkdir -p "$top/root$start"
+    mount --rbind "$start" "$top/root$start"
+  fi
   export TESMORA_THROWAWAY_ROOT=1
   exec chroot "$top/root" /bin/sh -c "cd \"\$0\" && exec \"\$@\"" "$start" "$@"
 ' throwaway-root "$top" "$PWD" "$@" || status=$?
