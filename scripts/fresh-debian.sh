@@ -34,6 +34,10 @@ mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk '$2 == "bo
 base="$repo/build/fresh-debian"
 root="$base/root"
 logs="$base/logs"
+# One root at a time per tree (stage 78 and a run by hand).
+mkdir -p "$base"
+exec 7>"$base.lock"
+flock 7
 # A root left mounted by a killed run would take the host's /proc with it: mounts
 # are made in a private namespace below, so a left root holds none.
 rm -rf "$root" "$logs"
