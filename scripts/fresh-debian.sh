@@ -76,6 +76,8 @@ in_root() {  # in_root LOG COMMAND
   unshare --mount --propagation private bash -c '
     root="$1" log="$2" command="$3"
     shift 3
+    # The root a mount point of its own, as / is on a machine (scripts/throwaway-root.sh needs that).
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount --rbind /sys "$root/sys"
     mount --rbind /dev "$root/dev"

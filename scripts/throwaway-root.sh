@@ -18,6 +18,11 @@ if [[ $(id -u) -ne 0 ]]; then
   echo "throwaway root: needs root (a mount namespace and overlayfs)"
   exit 77
 fi
+# A namespace whose mounts stay its own needs / to be a mount point (in a plain chroot it is not).
+if ! mountpoint -q /; then
+  echo "throwaway root: / is not a mount point here (a chroot?), so mounts could not be kept private"
+  exit 77
+fi
 top=$(mktemp -d /tmp/tesmora-root.XXXXXX)
 trap 'rmdir "$top"' EXIT
 status=0
