@@ -53,7 +53,10 @@ snapshot() {
     find /usr/share/mime \( -type f -o -type l \)
     # Folders that do not exist yet are part of the picture too.
     find "$(dirname "$cache")" $folders -maxdepth 1 \( -type f -o -type l \) 2>/dev/null || true
-  } | LC_ALL=C sort -u | while read -r f; do echo "$(md5sum <"$f" | cut -c1-32) $f"; done
+  } | LC_ALL=C sort -u | while read -r f; do
+    # A link by where it points (it may point at a folder), a file by its content.
+    if [[ -L "$f" ]]; then echo "-> $(readlink "$f") $f"; else echo "$(md5sum <"$f" | cut -c1-32) $f"; fi
+  done
   find $folders -maxdepth 0 2>/dev/null || true
   ldconfig -p | grep tesmora || true
 }
