@@ -1,5 +1,5 @@
-// tesmora_decode_scaled: the same pixels as a full RGB8 decode followed by an
-// exact box filter written here the plain way, at every size relation and at
+// tesmora_decode_scaled: the same pixels as a full RGB8 decode followed by the
+// plain box filter of testing/box_filter.h, at every size relation and at
 // every cut of a small stream; the limits judging the destination, and the
 // memory of a call following the destination, not the declared picture.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tesmora/tesmora.h"
+#include "testing/box_filter.h"
 #include "testing/grp_fixtures.h"
 
 namespace {
@@ -39,29 +40,8 @@ Decoded FullDecode(const Bytes& file, const tesmora_options* options = nullptr) 
     return d;
 }
 
-// The length of [a, a + la) within [b, b + lb).
-uint64_t Overlap(uint64_t a, uint64_t la, uint64_t b, uint64_t lb) {
-    const uint64_t lo = a > b ? a : b, hi = a + la < b + lb ? a + la : b + lb;
-    return hi > lo ? hi - lo : 0;
-}
-
-// Each destination pixel the area-weighted mean of the source pixels under
-// it: source pixel x spans [x w, x w + w), destination pixel X [X W, X W + W).
 Bytes BoxFilter(const Decoded& d, uint32_t w, uint32_t h) {
-    const uint64_t W = d.width, H = d.height, divisor = W * H;
-    Bytes out(size_t{w} * h * 3);
-    for (uint32_t Y = 0; Y < h; ++Y)
-        for (uint32_t X = 0; X < w; ++X) {
-            uint64_t sum[3] = {};
-            for (uint64_t y = Y * H / h; y < H && y * h < (Y + 1) * H; ++y)
-                for (uint64_t x = X * W / w; x < W && x * w < (X + 1) * W; ++x) {
-                    const uint64_t weight = Overlap(x * w, w, X * W, W) * Overlap(y * h, h, Y * H, H);
-                    for (int c = 0; c < 3; ++c) sum[c] += weight * d.rgb[(y * W + x) * 3 + c];
-                }
-            for (int c = 0; c < 3; ++c)
-                out[(size_t{Y} * w + X) * 3 + c] = static_cast<uint8_t>((sum[c] + divisor / 2) / divisor);
-        }
-    return out;
+    return testing_box::BoxFilter(d.rgb.data(), d.width, d.height, w, h);
 }
 
 tesmora_status Scaled(const Bytes& file, tesmora_format format, uint32_t w, uint32_t h, size_t stride, Bytes* out,
