@@ -203,7 +203,7 @@ void TakeStretch(void* context, const uint8_t* bytes, size_t count) {
 
 bool ScaledSumsBytes(uint32_t width, size_t* bytes_ret) {
     const size_t perPixel = 2 * 3 * sizeof(uint64_t);
-    if (width > SIZE_MAX / perPixel) return false;
+    if (size_t{width} > SIZE_MAX / perPixel) return false;
     *bytes_ret = size_t{width} * perPixel;
     return true;
 }
