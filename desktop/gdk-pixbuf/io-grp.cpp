@@ -144,10 +144,8 @@ bool Prepare(GrpContext* context, const tesmora_info& info, GError** error) {
         g_free(room);
         return false;
     }
-    // Until the pixels come, the picture shows palette entry 0, as a cut stream does.
-    const guint32 fill = (guint32{info.palette[0]} << 24) | (guint32{info.palette[1]} << 16) |
-                         (guint32{info.palette[2]} << 8);
-    gdk_pixbuf_fill(context->pixbuf, fill);
+    // No fill: the decode writes every pixel (palette entry 0 where a cut
+    // stream ends), and until then the area is not yet updated.
     if (context->preparedFunc != nullptr) context->preparedFunc(context->pixbuf, nullptr, context->userData);
     return true;
 }
@@ -203,6 +201,13 @@ gboolean FailedEarlier(GError** error) {
 
 gboolean LoadIncrement(gpointer data, const guchar* buf, guint size, GError** error) {
     auto* context = static_cast<GrpContext*>(data);
+    // The common case, a chunk that fits and needs no look: a copy, whatever its size.
+    if (context->prefixJudged && !context->failed && size <= context->capacity - context->length &&
+        (context->pixbuf != nullptr || context->length + size < context->nextLook)) {
+        std::memcpy(context->data + context->length, buf, size);
+        context->length += size;
+        return TRUE;
+    }
     if (context->failed) return FailedEarlier(error);
     // Never more than the judged prefix before the judgement.
     if (!context->prefixJudged && context->length + size > kJudgedPrefix) {

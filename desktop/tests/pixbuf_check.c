@@ -585,10 +585,14 @@ static int run_bench(const char *grp) {
     const double by_name = time_runs(grp, data, length, -1, runs);
     const double chunks_4096 = time_runs(grp, data, length, 4096, runs);
     const double chunks_1 = time_runs(grp, data, length, 1, runs / 4);
-    check(by_name > 0 && chunks_4096 > 0 && chunks_1 > 0, "a load failed", grp);
+    const double whole = time_runs(grp, data, length, (gssize)length, runs);
+    const double chunks_64 = time_runs(grp, data, length, 64, runs);
+    check(by_name > 0 && chunks_4096 > 0 && chunks_1 > 0 && whole > 0 && chunks_64 > 0, "a load failed", grp);
     printf("bench %s (%zu bytes): library decode %.2f ms; gdk_pixbuf_new_from_file x%.2f, "
-           "loader in 4096-byte chunks x%.2f, in 1-byte chunks x%.2f\n",
-           grp, (size_t)length, direct * 1e3, by_name / direct, chunks_4096 / direct, chunks_1 / direct);
+           "loader in one write x%.2f, in 4096-byte chunks x%.2f, in 64-byte chunks x%.2f, in 1-byte chunks x%.2f "
+           "(1-byte chunks / one write: x%.2f)\n",
+           grp, (size_t)length, direct * 1e3, by_name / direct, whole / direct, chunks_4096 / direct,
+           chunks_64 / direct, chunks_1 / direct, chunks_1 / whole);
     g_free(data);
     return 0;
 }
