@@ -49,7 +49,18 @@ bool ReadJudged(QIODevice* device, QByteArray* data_ret) {
         WarnDeclined(status, &info);
         return false;
     }
-    if (data.size() == kJudgedPrefix) data += device->readAll();
+    if (data.size() < kJudgedPrefix) {
+        *data_ret = data;
+        return true;
+    }
+    // A file of known size is read into one block: no copies while it grows.
+    const qint64 left = device->isSequential() ? 0 : device->size() - device->pos();
+    if (left > 0 && left < INT_MAX - kJudgedPrefix) {
+        data.resize(static_cast<int>(kJudgedPrefix + left));
+        const qint64 got = device->read(data.data() + kJudgedPrefix, left);
+        data.resize(static_cast<int>(kJudgedPrefix + (got > 0 ? got : 0)));
+    }
+    if (!device->atEnd()) data += device->readAll();
     *data_ret = data;
     return true;
 }

@@ -13,6 +13,8 @@
  *                                       statuses in DIR/list.txt): refused in full with the
  *                                       library's sentence, thumbnailed at 256; files of zeros
  *                                       and /dev/zero refused from their first bytes
+ *   pixbuf_check load FILE [SIZE]       loads FILE once (at SIZE x SIZE) and prints the outcome,
+ *                                       for peak memory measured from outside
  *   pixbuf_check bench GRP              prints what loading through gdk-pixbuf costs
  *                                       against the library's decode alone
  * The loaders cache and the MIME database come from the environment
@@ -597,16 +599,33 @@ static int run_bench(const char *grp) {
     return 0;
 }
 
+static int run_load(const char *file, int size) {
+    GError *error = NULL;
+    GdkPixbuf *pixbuf = size > 0 ? gdk_pixbuf_new_from_file_at_size(file, size, size, &error)
+                                 : gdk_pixbuf_new_from_file(file, &error);
+    if (pixbuf) {
+        printf("load %s: %d x %d\n", file, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf));
+        g_object_unref(pixbuf);
+    } else {
+        printf("load %s: %s\n", file, error ? error->message : "no error");
+        g_clear_error(&error);
+    }
+    ++passed;
+    return 0;
+}
+
 int main(int argc, char **argv) {
     int usage = 1;
     if (argc == 3 && strcmp(argv[1], "cases") == 0) usage = run_cases(argv[2]);
     else if (argc == 5 && strcmp(argv[1], "thumbnail") == 0) usage = run_thumbnail(argv[2], argv[3], atoi(argv[4]));
     else if (argc == 4 && strcmp(argv[1], "screen") == 0) usage = run_screen(argv[2], argv[3]);
     else if (argc == 3 && strcmp(argv[1], "bench") == 0) usage = run_bench(argv[2]);
+    else if ((argc == 3 || argc == 4) && strcmp(argv[1], "load") == 0) usage = run_load(argv[2], argc == 4 ? atoi(argv[3]) : 0);
     else if (argc == 3 && strcmp(argv[1], "scaled") == 0) usage = run_scaled(argv[2]);
     else if (argc == 3 && strcmp(argv[1], "hostile") == 0) usage = run_hostile(argv[2]);
     if (usage) {
-        fprintf(stderr, "usage: pixbuf_check cases DIR | scaled DIR | hostile DIR | thumbnail GRP PNG MAX | screen SHOT GRP | "
+        fprintf(stderr, "usage: pixbuf_check cases DIR | scaled DIR | hostile DIR | load FILE [SIZE] | thumbnail GRP PNG MAX | "
+                        "screen SHOT GRP | "
                         "bench GRP\n");
         return 2;
     }

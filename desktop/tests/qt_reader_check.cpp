@@ -9,6 +9,9 @@
 //                          every GRP of the hostile-size table (DIR/list.txt):
 //                          refused in full with the library's sentence, read
 //                          at a scaled size of 256 x 256
+//   qt_reader_check --load FILE [SIZE]
+//                          reads FILE once (scaled to fit SIZE x SIZE) and
+//                          prints the outcome, for peak memory measured outside
 // The plugin is found through QT_PLUGIN_PATH.
 #include <QBuffer>
 #include <QCoreApplication>
@@ -210,6 +213,20 @@ void CheckFile(const QString& dir, const QString& file, int status) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--load") == 0) {
+        QImageReader reader(QString::fromLocal8Bit(argv[2]));
+        if (argc == 4) {
+            const int max = std::atoi(argv[3]);
+            QSize size = reader.size();
+            if (size.isValid()) reader.setScaledSize(size.scaled(max, max, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        }
+        const QImage image = reader.read();
+        if (image.isNull())
+            std::printf("load %s: %s\n", argv[2], qPrintable(lastWarning.isEmpty() ? reader.errorString() : lastWarning));
+        else
+            std::printf("load %s: %d x %d\n", argv[2], image.width(), image.height());
+        return 0;
+    }
     const bool hostile = argc == 3 && std::strcmp(argv[1], "--hostile") == 0;
     if (argc != 2 && !hostile) {
         std::fprintf(stderr, "usage: qt_reader_check DIR | --hostile DIR\n");
