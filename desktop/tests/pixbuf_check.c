@@ -467,8 +467,22 @@ static int run_thumbnail(const char *grp, const char *png, int max) {
             for (int c = 0; c < 3; ++c) total += abs(a[x * channels + c] - b[x * 3 + c]);
     }
     const double mean = total / ((double)w * h * 3);
-    printf("thumbnail differs from the scaled decode by %.2f on average (0-255)\n", mean);
+    printf("thumbnail differs from gdk-pixbuf's scaling of the full decode by %.2f on average (0-255)\n", mean);
     check(mean < 6.0, "thumbnail does not look like the picture", png);
+    /* Made by the loader at the size asked: the library's scaled decode to the last bit. */
+    guchar *data = NULL;
+    gsize length = 0;
+    guchar *want = NULL;
+    if (g_file_get_contents(grp, (gchar **)&data, &length, NULL)) want = library_scaled(data, length, w, h);
+    int exact = want != NULL;
+    for (int y = 0; exact && y < h; ++y)
+        for (int x = 0; exact && x < w; ++x)
+            exact = memcmp(gdk_pixbuf_read_pixels(thumb) + (size_t)y * gdk_pixbuf_get_rowstride(thumb) +
+                               (size_t)x * channels,
+                           want + ((size_t)y * w + x) * 3, 3) == 0;
+    check(exact, "thumbnail is not the library's scaled decode", png);
+    g_free(want);
+    g_free(data);
     g_object_unref(scaled);
     g_object_unref(thumb);
     g_object_unref(picture);
