@@ -13,6 +13,10 @@
  *                                       statuses in DIR/list.txt): refused in full with the
  *                                       library's sentence, thumbnailed at 256; files of zeros
  *                                       and /dev/zero refused from their first bytes
+ *   pixbuf_check words DIR LANG         with the locale from the environment (set so that
+ *                                       messages are in LANG): every declined file's error is
+ *                                       the library's sentence in LANG, and the loader's own
+ *                                       words are in it too (Japanese checked for "ja")
  *   pixbuf_check load FILE [SIZE]       loads FILE once (at SIZE x SIZE) and prints the outcome,
  *                                       for peak memory measured from outside
  *   pixbuf_check bench GRP              prints what loading through gdk-pixbuf costs
@@ -20,6 +24,7 @@
  * The loaders cache and the MIME database come from the environment
  * (GDK_PIXBUF_MODULE_FILE, XDG_DATA_DIRS). */
 #include <fcntl.h>
+#include <locale.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <unistd.h>
 #include <stdio.h>
@@ -613,6 +618,52 @@ static int run_bench(const char *grp) {
     return 0;
 }
 
+/* The loaders' own words as po/tesmora-desktop/ja.po gives them. */
+static const char kNoPixelsJa[] = "ピクセルのない画像です";
+
+static int run_words(const char *dir, const char *language) {
+    setlocale(LC_ALL, "");
+    char *manifest = g_build_filename(dir, "cases.tsv", NULL);
+    gchar *text = NULL;
+    if (!g_file_get_contents(manifest, &text, NULL, NULL)) {
+        check(0, "cannot read the list of cases", manifest);
+        g_free(manifest);
+        return 0;
+    }
+    gchar **lines = g_strsplit(text, "\n", -1);
+    for (gchar **line = lines; *line; ++line) {
+        gchar **field = g_strsplit(*line, "\t", 4);
+        if (g_strv_length(field) == 4) {
+            char *path = g_build_filename(dir, field[0], NULL);
+            guchar *data = NULL;
+            gsize length = 0;
+            Expected e;
+            memset(&e, 0, sizeof e);
+            if (g_file_get_contents(path, (gchar **)&data, &length, NULL) && length > 0 && expect(data, length, &e) &&
+                !e.picture) {
+                tesmora_explain(e.status, &e.info, language, e.explain, sizeof e.explain);
+                if (e.status == TESMORA_OK) {
+                    g_strlcat(e.explain, ": ", sizeof e.explain);
+                    g_strlcat(e.explain, strcmp(language, "ja") == 0 ? kNoPixelsJa : "a picture without pixels",
+                              sizeof e.explain);
+                }
+                GError *error = NULL;
+                GdkPixbuf *pixbuf = gdk_pixbuf_new_from_file(path, &error);
+                check_outcome(pixbuf, error, &e, "gdk_pixbuf_new_from_file in the user's language", field[0]);
+            }
+            g_free(e.rgb);
+            g_free(data);
+            g_free(path);
+        }
+        g_strfreev(field);
+    }
+    g_strfreev(lines);
+    g_free(text);
+    g_free(manifest);
+    check(passed > 0, "no case was run", dir);
+    return 0;
+}
+
 static int run_load(const char *file, int size) {
     GError *error = NULL;
     GdkPixbuf *pixbuf = size > 0 ? gdk_pixbuf_new_from_file_at_size(file, size, size, &error)
@@ -634,11 +685,13 @@ int main(int argc, char **argv) {
     else if (argc == 5 && strcmp(argv[1], "thumbnail") == 0) usage = run_thumbnail(argv[2], argv[3], atoi(argv[4]));
     else if (argc == 4 && strcmp(argv[1], "screen") == 0) usage = run_screen(argv[2], argv[3]);
     else if (argc == 3 && strcmp(argv[1], "bench") == 0) usage = run_bench(argv[2]);
+    else if (argc == 4 && strcmp(argv[1], "words") == 0) usage = run_words(argv[2], argv[3]);
     else if ((argc == 3 || argc == 4) && strcmp(argv[1], "load") == 0) usage = run_load(argv[2], argc == 4 ? atoi(argv[3]) : 0);
     else if (argc == 3 && strcmp(argv[1], "scaled") == 0) usage = run_scaled(argv[2]);
     else if (argc == 3 && strcmp(argv[1], "hostile") == 0) usage = run_hostile(argv[2]);
     if (usage) {
-        fprintf(stderr, "usage: pixbuf_check cases DIR | scaled DIR | hostile DIR | load FILE [SIZE] | thumbnail GRP PNG MAX | "
+        fprintf(stderr, "usage: pixbuf_check cases DIR | scaled DIR | hostile DIR | words DIR LANG | load FILE [SIZE] | "
+                        "thumbnail GRP PNG MAX | "
                         "screen SHOT GRP | "
                         "bench GRP\n");
         return 2;

@@ -9,6 +9,11 @@
 //                          every GRP of the hostile-size table (DIR/list.txt):
 //                          refused in full with the library's sentence, read
 //                          at a scaled size of 256 x 256
+//   qt_reader_check --words DIR LANG
+//                          with the locale from the environment (set so that
+//                          messages are in LANG): every declined file's warning
+//                          is the library's sentence in LANG, the plugin's own
+//                          words in Japanese for "ja"
 //   qt_reader_check --load FILE [SIZE]
 //                          reads FILE once (scaled to fit SIZE x SIZE) and
 //                          prints the outcome, for peak memory measured outside
@@ -179,6 +184,35 @@ void CheckHostile(const QString& dir) {
     }
 }
 
+void CheckWords(const QString& dir, const char* language) {
+    QFile manifest(dir + "/cases.tsv");
+    if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        Check(false, "cannot read the list of cases", dir);
+        return;
+    }
+    QTextStream lines(&manifest);
+    while (!lines.atEnd()) {
+        const QStringList field = lines.readLine().split('\t');
+        if (field.size() != 4) continue;
+        const QString path = dir + "/" + field[0];
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray data = f.readAll();
+        const Expected e = Expect(data);
+        if (e.picture || data.isEmpty()) continue;
+        char text[256];
+        tesmora_explain(e.status, &e.info, language, text, sizeof text);
+        QString want = QString::fromUtf8(text);
+        if (e.status == TESMORA_OK)
+            want += std::strcmp(language, "ja") == 0 ? QString::fromUtf8(": ピクセルのない画像です")
+                                                     : QStringLiteral(": a picture without pixels");
+        QImageReader reader(path, "grp");
+        lastWarning.clear();
+        Check(reader.read().isNull() && lastWarning == want,
+              "warned \"" + lastWarning + "\", wanted \"" + want + "\"", field[0]);
+    }
+}
+
 void CheckFile(const QString& dir, const QString& file, int status) {
     const QString path = dir + "/" + file;
     QFile f(path);
@@ -226,6 +260,12 @@ int main(int argc, char** argv) {
         else
             std::printf("load %s: %d x %d\n", argv[2], image.width(), image.height());
         return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--words") == 0) {
+        qInstallMessageHandler(KeepWarnings);
+        CheckWords(QString::fromLocal8Bit(argv[2]), argv[3]);
+        std::printf("qt %s words (%s): %d passed, %d failed\n", qVersion(), argv[3], passed, failed);
+        return failed || passed == 0 ? 1 : 0;
     }
     const bool hostile = argc == 3 && std::strcmp(argv[1], "--hostile") == 0;
     if (argc != 2 && !hostile) {
