@@ -39,6 +39,9 @@ tesmora_status ReadHead(const QByteArray& data, tesmora_info* info) {
 // of anything else costs no more than they do.
 bool ReadJudged(QIODevice* device, QByteArray* data_ret) {
     QByteArray data = device->read(kJudgedPrefix);
+    // A pipe or socket may hand over less than asked: what it has so far is judged.
+    if (data.size() < kJudgedPrefix && device->isSequential() && !device->atEnd())
+        data += device->read(kJudgedPrefix - data.size());
     tesmora_options options{};
     options.struct_size = sizeof options;
     options.judge = TESMORA_JUDGE_CONTAINER;
@@ -49,16 +52,17 @@ bool ReadJudged(QIODevice* device, QByteArray* data_ret) {
         WarnDeclined(status, &info);
         return false;
     }
-    if (data.size() < kJudgedPrefix) {
+    if (data.size() < kJudgedPrefix && !device->isSequential()) {
         *data_ret = data;
         return true;
     }
     // A file of known size is read into one block: no copies while it grows.
     const qint64 left = device->isSequential() ? 0 : device->size() - device->pos();
-    if (left > 0 && left < INT_MAX - kJudgedPrefix) {
-        data.resize(static_cast<int>(kJudgedPrefix + left));
-        const qint64 got = device->read(data.data() + kJudgedPrefix, left);
-        data.resize(static_cast<int>(kJudgedPrefix + (got > 0 ? got : 0)));
+    if (left > 0 && left < INT_MAX - data.size()) {
+        const int have = data.size();
+        data.resize(static_cast<int>(have + left));
+        const qint64 got = device->read(data.data() + have, left);
+        data.resize(static_cast<int>(have + (got > 0 ? got : 0)));
     }
     if (!device->atEnd()) data += device->readAll();
     *data_ret = data;

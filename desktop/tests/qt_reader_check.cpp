@@ -8,7 +8,8 @@
 //   qt_reader_check --hostile DIR
 //                          every GRP of the hostile-size table (DIR/list.txt):
 //                          refused in full with the library's sentence, read
-//                          at a scaled size of 256 x 256
+//                          at a scaled size of 256 x 256; a file of zeros
+//                          and /dev/zero refused from their first bytes
 //   qt_reader_check --words DIR LANG
 //                          with the locale from the environment (set so that
 //                          messages are in LANG): every declined file's warning
@@ -182,6 +183,19 @@ void CheckHostile(const QString& dir) {
         else
             Check(image.isNull(), "scaled: a file the library refuses gave a picture", field[0]);
     }
+    // 2 GiB of zeros named as a GRP, and /dev/zero: refused from their first bytes.
+    const QString zeros = dir + "/zeros-2-gib.grp";
+    QFile sparse(zeros);
+    Check(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64{2} << 30), "cannot make the file of zeros", zeros);
+    sparse.close();
+    const Expected none = Expect(QByteArray(TESMORA_PROBE_BYTES, '\0'));
+    for (const QString& path : {zeros, QStringLiteral("/dev/zero")}) {
+        QImageReader reader(path, "grp");
+        lastWarning.clear();
+        Check(reader.read().isNull() && lastWarning == none.explain,
+              "warned \"" + lastWarning + "\", wanted \"" + none.explain + "\"", path);
+    }
+    QFile::remove(zeros);
 }
 
 void CheckWords(const QString& dir, const char* language) {
