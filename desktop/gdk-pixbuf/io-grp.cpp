@@ -204,8 +204,14 @@ gboolean LoadIncrement(gpointer data, const guchar* buf, guint size, GError** er
     // The common case, a chunk that fits and needs no look: a copy, whatever its size.
     if (context->prefixJudged && !context->failed && size <= context->capacity - context->length &&
         (context->pixbuf != nullptr || context->length + size < context->nextLook)) {
-        std::memcpy(context->data + context->length, buf, size);
+        guchar* to = context->data + context->length;
         context->length += size;
+        // Programs that stream byte by byte pay no call for each byte.
+        if (size < 16) {
+            for (guint i = 0; i < size; ++i) to[i] = buf[i];
+        } else {
+            std::memcpy(to, buf, size);
+        }
         return TRUE;
     }
     if (context->failed) return FailedEarlier(error);
