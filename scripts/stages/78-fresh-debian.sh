@@ -2,8 +2,8 @@
 # The README's sample command and the web stage (Node and npm as Debian 12
 # has them) on a fresh Debian 12, as a new user runs them: scripts/fresh-debian.sh
 # in a `debootstrap --variant=minbase` root under build/fresh-debian/, made and
-# downloaded anew on every run (about 430 MB from the mirror and the npm
-# registry, about 5 minutes) and removed afterwards. Nothing is cached
+# downloaded anew on every run (about 700 MB from the mirror and the npm
+# registry, 5 to 8 minutes) and removed afterwards. Nothing is cached
 # outside the build tree.
 # lane: fresh
 # packages: fresh
