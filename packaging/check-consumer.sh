@@ -4,8 +4,8 @@
 # package of build/debs with dpkg, whatever this machine had installed,
 # builds examples/consumer against the installed files (cc with pkg-config;
 # CMake with find_package, shared and static), runs the programs and the
-# installed tool on examples/sample.grp, runs the autopkgtest scripts of
-# debian/tests/ as a testbed would, and purges the packages again.
+# installed tool on examples/sample.grp, and purges the packages again.
+# (packaging/check-autopkgtest.sh runs debian/tests/, in a root of its own.)
 #   bash scripts/throwaway-root.sh bash packaging/check-consumer.sh   (after scripts/build-debs.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -105,17 +105,6 @@ for program in "$scratch/consumer-pc" "$scratch/cmake/consumer" "$scratch/cmake/
     ok "$name: $picture"
   else
     same "$name on the sample" "$picture" "$reference"
-  fi
-done
-
-# --- The autopkgtest scripts, as a testbed runs them ---------------------------
-# From the source tree, with a testbed's environment: Debian's PATH, nothing of ours.
-for test in $(sed -n 's/^Tests: *//p' debian/tests/control); do
-  if out=$(cd "$PWD" && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$scratch" LANG=C.UTF-8 \
-             AUTOPKGTEST_TMP="$(mktemp -d -p "$scratch")" sh "debian/tests/$test" 2>&1); then
-    ok "debian/tests/$test: $(tail -n 1 <<<"$out")"
-  else
-    say "debian/tests/$test failed:"$'\n'"$out"
   fi
 done
 

@@ -4,9 +4,11 @@
 # resource, the Wine host suite run on the very files shipped), one version
 # everywhere; the Debian packages, built by dpkg-buildpackage from debian/, as
 # Debian checks them (packaging/check-debs.sh: lintian on the .changes, links,
-# hardening, files) and as a packager uses them (packaging/check-consumer.sh,
-# in a throwaway root: installed with dpkg, a program built and run against
-# them, the autopkgtest scripts, purged). Nothing is installed on this machine.
+# hardening, files), as a packager uses them (packaging/check-consumer.sh, in
+# a throwaway root: installed with dpkg, a program built and run against them,
+# purged) and as Debian's CI tests them (packaging/check-autopkgtest.sh:
+# autopkgtest runs debian/tests/ on another throwaway root). Nothing is
+# installed on this machine.
 # packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build windows tool-windows web desktop gimp python package debian
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -105,13 +107,15 @@ fi
 
 # --- Debian packages -------------------------------------------------------
 bash packaging/check-debs.sh || fail=1
-consumer=0
-bash scripts/throwaway-root.sh bash packaging/check-consumer.sh || consumer=$?
-case $consumer in
-  0) ;;
-  77) echo "package check: SKIPPED the install checks: no throwaway root here (above)" ;;
-  *) fail=1 ;;
-esac
+for check in check-consumer check-autopkgtest; do
+  status=0
+  bash scripts/throwaway-root.sh bash "packaging/$check.sh" || status=$?
+  case $status in
+    0) ;;
+    77) echo "package check: SKIPPED packaging/$check.sh: no throwaway root here (above)" ;;
+    *) fail=1 ;;
+  esac
+done
 
 if [[ $fail -ne 0 ]]; then
   echo "package check: FAILED"
