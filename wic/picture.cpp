@@ -1,0 +1,123 @@
+#include "picture.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "hresult.h"
+#include "limits.h"
+
+namespace wic {
+
+namespace {
+
+// Enough for any verdict on the head: the signature lies within the first
+// 2048 bytes and the 781-byte head needs at most 879 stream bytes behind the
+// 14-byte container header. Only a picture's pixels can lie further.
+constexpr size_t kHeadRead = 64 * 1024;
+
+// The most stream bytes a picture can use: each of its expanded bytes costs
+// at most one stream byte and every eighth token a flag byte.
+size_t StreamBytesUsed(const tesmora_info& info) {
+    const uint64_t expanded = uint64_t{TESMORA_HEAD_BYTES} + info.pixel_bytes;
+    const uint64_t used = uint64_t{info.container_offset} + 14 + expanded + expanded / 8 + 1;
+    return used > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(used);
+}
+
+// The verdict on bytes read so far, with the codec's own limits.
+HRESULT Judge(const StreamBytes& bytes, tesmora_info* info) {
+    const tesmora_status status = tesmora_read_info(bytes.data(), bytes.length(), info);
+    if (status != TESMORA_OK) return HresultFromStatus(status);
+    // A picture without pixels is of no use to any WIC program.
+    if (info->width == 0 || info->height == 0 || !WithinLimits(info->width, info->height))
+        return WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
+    return S_OK;
+}
+
+}  // namespace
+
+Picture::Picture() = default;
+
+Picture::~Picture() { std::free(indices_); }
+
+void Picture::AddRef() { InterlockedIncrement(&refs_); }
+
+void Picture::Release() {
+    if (InterlockedDecrement(&refs_) == 0) delete this;
+}
+
+HRESULT Picture::Load(IStream* stream, Picture** picture_ret) {
+    *picture_ret = nullptr;
+    if (stream == nullptr) return E_INVALIDARG;
+    Picture* picture = new (std::nothrow) Picture;
+    if (picture == nullptr) return E_OUTOFMEMORY;
+    StreamBytes& file = picture->file_;
+    HRESULT hr = file.ReadFromStart(stream, kHeadRead);
+    if (SUCCEEDED(hr)) hr = Judge(file, &picture->info_);
+    if (SUCCEEDED(hr) && !file.ended() && !picture->info_.complete) {
+        hr = file.ReadUpTo(stream, StreamBytesUsed(picture->info_));
+        if (SUCCEEDED(hr)) hr = Judge(file, &picture->info_);
+    }
+    if (FAILED(hr)) {
+        picture->Release();
+        return hr;
+    }
+    *picture_ret = picture;
+    return S_OK;
+}
+
+HRESULT Picture::Probe(IStream* stream, bool* ours_ret) {
+    *ours_ret = false;
+    if (stream == nullptr) return E_INVALIDARG;
+    LARGE_INTEGER zero{};
+    ULARGE_INTEGER position{};
+    HRESULT hr = stream->Seek(zero, STREAM_SEEK_CUR, &position);
+    if (FAILED(hr)) return hr;
+    StreamBytes head;
+    hr = head.ReadFromStart(stream, kHeadRead);
+    tesmora_info info;
+    if (SUCCEEDED(hr)) *ours_ret = Judge(head, &info) == S_OK;
+    LARGE_INTEGER back;
+    back.QuadPart = static_cast<LONGLONG>(position.QuadPart);
+    const HRESULT restored = stream->Seek(back, STREAM_SEEK_SET, nullptr);
+    return FAILED(hr) ? hr : restored;
+}
+
+HRESULT Picture::CopyPalette(IWICPalette* palette) const {
+    if (palette == nullptr) return E_INVALIDARG;
+    WICColor colors[256];
+    for (int k = 0; k < 256; ++k) {
+        const uint8_t* rgb = info_.palette + 3 * k;
+        colors[k] = 0xFF000000u | (WICColor{rgb[0]} << 16) | (WICColor{rgb[1]} << 8) | rgb[2];
+    }
+    return palette->InitializeCustom(colors, 256);
+}
+
+HRESULT Picture::Indices(const uint8_t** indices_ret) {
+    AcquireSRWLockExclusive(&lock_);
+    HRESULT hr = decodeResult_;
+    if (!decoded_) {
+        const size_t size = size_t{info_.width} * info_.height;  // within the limits: fits
+        indices_ = static_cast<uint8_t*>(std::malloc(size));
+        if (indices_ == nullptr) {
+            // Not kept: a later call may find the memory.
+            hr = E_OUTOFMEMORY;
+        } else {
+            tesmora_info decoded;
+            const tesmora_status status = tesmora_decode(file_.data(), file_.length(), TESMORA_FORMAT_INDEX8, 0,
+                                                         info_.width, indices_, size, &decoded);
+            hr = decodeResult_ = HresultFromStatus(status);
+            decoded_ = true;
+            // The file's bytes are of no more use once its pixels are out.
+            file_.Free();
+            if (FAILED(hr)) {
+                std::free(indices_);
+                indices_ = nullptr;
+            }
+        }
+    }
+    *indices_ret = indices_;
+    ReleaseSRWLockExclusive(&lock_);
+    return hr;
+}
+
+}  // namespace wic
