@@ -1,0 +1,155 @@
+// CopyPixels as a program calls it: rectangles, strides that are not the
+// width, buffers of exactly the size and one byte less; and the scaled
+// copies of IWICBitmapSourceTransform.
+#include "tests/fixtures/grp_fixtures.h"
+#include "tests/wic_host/wic_checks.h"
+
+namespace wic_host {
+
+// {3B16811B-6A43-4EC9-B713-3D5A0C13B940}: IWICBitmapSourceTransform, which mingw-w64 lacks.
+constexpr IID kIidSourceTransform = {0x3b16811b, 0x6a43, 0x4ec9, {0xb7, 0x13, 0x3d, 0x5a, 0x0c, 0x13, 0xb9, 0x40}};
+// Outside an unnamed namespace: there GCC takes the pure methods for the only ones.
+struct ISourceTransform : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT width, UINT height,
+                                                 WICPixelFormatGUID* format, WICBitmapTransformOptions transform,
+                                                 UINT stride, UINT bufferSize, BYTE* buffer) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetClosestSize(UINT* width, UINT* height) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetClosestPixelFormat(WICPixelFormatGUID* format) = 0;
+    virtual HRESULT STDMETHODCALLTYPE DoesSupportTransform(WICBitmapTransformOptions transform, BOOL* supported) = 0;
+};
+
+namespace {
+
+constexpr uint8_t kUntouched = 0xCD;
+
+HRESULT OpenFrame(const Bytes& file, IWICBitmapFrameDecode** frame_ret) {
+    Ref<IWICStream> stream;
+    Ref<IWICBitmapDecoder> decoder;
+    HRESULT hr = MemoryStream(file, &stream);
+    if (SUCCEEDED(hr)) hr = Factory()->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
+    if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, frame_ret);
+    return hr;
+}
+
+// `rect` of a width-wide plane, rows `stride` apart, the gaps and a tail of
+// 16 bytes untouched.
+Bytes Expect(const Bytes& plane, uint32_t width, const WICRect& r, UINT stride) {
+    Bytes out(size_t{stride} * (r.Height - 1) + r.Width + 16, kUntouched);
+    for (INT y = 0; y < r.Height; ++y)
+        for (INT x = 0; x < r.Width; ++x) out[size_t{stride} * y + x] = plane[size_t(r.Y + y) * width + r.X + x];
+    return out;
+}
+
+}  // namespace
+
+void CheckRectangles() {
+    for (const auto& dims : {std::pair<uint32_t, uint32_t>{7, 5}, {640, 480}}) {
+        const uint32_t w = dims.first, h = dims.second;
+        const Bytes file = fixtures::PackAsLiterals(fixtures::MakeGrpImage(w, h));
+        const Expected want = Decode(file);
+        Ref<IWICBitmapFrameDecode> frame;
+        HRESULT hr = OpenFrame(file, &frame);
+        const std::string at = std::to_string(w) + "x" + std::to_string(h);
+        Check(at + ": frame", hr == S_OK, Hex(hr));
+        if (FAILED(hr)) continue;
+        const INT W = INT(w), H = INT(h);
+        const WICRect rects[] = {{0, 0, W, H},         {0, 0, 1, 1},     {W - 1, H - 1, 1, 1}, {0, 0, W, 1},
+                                 {0, H - 1, W, 1},     {W - 1, 0, 1, H}, {2, 1, 3, 3},         {1, 2, W - 2, H - 3}};
+        for (const WICRect& r : rects) {
+            for (UINT extra : {0u, 1u, 3u, 7u}) {
+                const UINT stride = UINT(r.Width) + extra;
+                const std::string name = at + " rect " + std::to_string(r.X) + "," + std::to_string(r.Y) + " " +
+                                         std::to_string(r.Width) + "x" + std::to_string(r.Height) + " stride " +
+                                         std::to_string(stride);
+                const Bytes expected = Expect(want.indices, w, r, stride);
+                Bytes got(expected.size(), kUntouched);
+                const UINT exact = UINT(got.size() - 16);
+                hr = frame->CopyPixels(&r, stride, exact, got.data());
+                Check(name, hr == S_OK && got == expected, Hex(hr));
+                Check(name + ", a byte short", frame->CopyPixels(&r, stride, exact - 1, got.data()) ==
+                                                   WINCODEC_ERR_INSUFFICIENTBUFFER);
+            }
+        }
+        Bytes buffer(size_t{w} * h + 64, kUntouched);
+        const UINT size = UINT(buffer.size());
+        const struct {
+            const char* name;
+            WICRect rect;
+            UINT stride;
+        } refused[] = {
+            {"left of the picture", {-1, 0, 2, 2}, w},
+            {"right of the picture", {1, 0, W, 1}, w},
+            {"below the picture", {0, H - 1, 1, 2}, w},
+            {"negative width", {0, 0, -1, 1}, w},
+            {"stride below the width", {0, 0, W, 2}, w - 1},
+        };
+        for (const auto& c : refused)
+            Check(at + " " + c.name, frame->CopyPixels(&c.rect, c.stride, size, buffer.data()) == E_INVALIDARG);
+        Check(at + " null buffer", frame->CopyPixels(nullptr, w, size, nullptr) == E_INVALIDARG);
+        const WICRect empty = {3, 2, 0, 2};
+        Check(at + " empty rectangle writes nothing",
+              frame->CopyPixels(&empty, 1, 0, buffer.data()) == S_OK && buffer == Bytes(buffer.size(), kUntouched));
+    }
+}
+
+void CheckScaledCopies() {
+    // 64 x 48 of 4 x 4 blocks, block (bx, by) holding index 1 + bx + 16 by:
+    // at 16 x 12 each pixel is its block.
+    constexpr uint32_t kW = 64, kH = 48, kBlock = 4;
+    Bytes blocks(kW * kH), small((kW / kBlock) * (kH / kBlock));
+    for (uint32_t y = 0; y < kH; ++y)
+        for (uint32_t x = 0; x < kW; ++x) blocks[y * kW + x] = uint8_t(1 + x / kBlock + 16 * (y / kBlock));
+    for (uint32_t y = 0; y < kH / kBlock; ++y)
+        for (uint32_t x = 0; x < kW / kBlock; ++x) small[y * (kW / kBlock) + x] = uint8_t(1 + x + 16 * y);
+    const Bytes file = fixtures::PackAsLiterals(fixtures::MakeGrpImage(kW, kH, fixtures::TestPalette(), blocks));
+    Ref<IWICBitmapFrameDecode> frame;
+    HRESULT hr = OpenFrame(file, &frame);
+    Ref<ISourceTransform> transform;
+    if (SUCCEEDED(hr)) hr = frame->QueryInterface(kIidSourceTransform, reinterpret_cast<void**>(&transform));
+    Check("the frame has IWICBitmapSourceTransform", hr == S_OK, Hex(hr));
+    if (FAILED(hr)) return;
+
+    const struct {
+        UINT askW, askH, gotW, gotH;
+    } sizes[] = {{16, 12, 16, 12}, {128, 96, 64, 48}, {0, 0, 1, 1}, {10, 100, 10, 48}, {64, 48, 64, 48}};
+    for (const auto& s : sizes) {
+        UINT w = s.askW, h = s.askH;
+        Check("closest size to " + std::to_string(s.askW) + "x" + std::to_string(s.askH),
+              transform->GetClosestSize(&w, &h) == S_OK && w == s.gotW && h == s.gotH,
+              std::to_string(w) + "x" + std::to_string(h));
+    }
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+    Check("closest format is 8bppIndexed",
+          transform->GetClosestPixelFormat(&format) == S_OK && format == GUID_WICPixelFormat8bppIndexed);
+    BOOL supported = FALSE;
+    Check("Rotate0 supported", transform->DoesSupportTransform(WICBitmapTransformRotate0, &supported) == S_OK && supported);
+    for (auto t : {WICBitmapTransformRotate90, WICBitmapTransformFlipHorizontal, WICBitmapTransformFlipVertical})
+        Check("transform " + std::to_string(t) + " not supported",
+              transform->DoesSupportTransform(t, &supported) == S_OK && !supported);
+
+    WICPixelFormatGUID indexed = GUID_WICPixelFormat8bppIndexed;
+    Bytes got(small.size(), kUntouched);
+    hr = transform->CopyPixels(nullptr, 16, 12, &indexed, WICBitmapTransformRotate0, 16, UINT(got.size()), got.data());
+    Check("scaled to 16x12: each pixel its block", hr == S_OK && got == small, Hex(hr));
+    const WICRect r = {3, 2, 5, 4};
+    Bytes part(size_t{7} * 3 + 5, kUntouched), expected(part.size(), kUntouched);
+    for (INT y = 0; y < r.Height; ++y)
+        for (INT x = 0; x < r.Width; ++x) expected[size_t(7 * y + x)] = small[size_t(r.Y + y) * 16 + r.X + x];
+    hr = transform->CopyPixels(&r, 16, 12, &indexed, WICBitmapTransformRotate0, 7, UINT(part.size()), part.data());
+    Check("scaled, a rectangle with stride 7", hr == S_OK && part == expected, Hex(hr));
+    Bytes whole(blocks.size(), kUntouched);
+    hr = transform->CopyPixels(nullptr, kW, kH, nullptr, WICBitmapTransformRotate0, kW, UINT(whole.size()), whole.data());
+    Check("at full size: the picture", hr == S_OK && whole == blocks, Hex(hr));
+
+    WICPixelFormatGUID bgra = GUID_WICPixelFormat32bppBGRA;
+    Check("scaled: no other size than the closest",
+          transform->CopyPixels(nullptr, 65, 48, &indexed, WICBitmapTransformRotate0, 65, 65 * 48, whole.data()) ==
+              E_INVALIDARG);
+    Check("scaled: no other format",
+          transform->CopyPixels(nullptr, 16, 12, &bgra, WICBitmapTransformRotate0, 64, 64 * 12, whole.data()) ==
+              WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT);
+    Check("scaled: no rotation",
+          FAILED(transform->CopyPixels(nullptr, 16, 12, &indexed, WICBitmapTransformRotate90, 16, 192, whole.data())));
+}
+
+}  // namespace wic_host
