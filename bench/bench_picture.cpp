@@ -149,16 +149,17 @@ void BlocksBefore(benchmark::State& state, const BenchInput* input) {
 
 // tesmora_decode into a buffer of the caller's, kept from one call to the next.
 void LibraryDecode(benchmark::State& state, const BenchInput* input, tesmora_format format) {
-    tesmora_info info;
+    tesmora_info info{};
+    info.struct_size = sizeof info;
     size_t size = 0;
-    if (tesmora_read_info(input->container.data(), input->container.size(), &info) != TESMORA_OK ||
+    if (tesmora_read_info(input->container.data(), input->container.size(), nullptr, &info) != TESMORA_OK ||
         tesmora_decoded_size(&info, format, 0, &size) != TESMORA_OK) {
         state.SkipWithError("the library declines the picture");
         return;
     }
     Bytes out(size, 0);
     for (auto _ : state) {
-        if (tesmora_decode(input->container.data(), input->container.size(), format, 0, 0, out.data(), size,
+        if (tesmora_decode(input->container.data(), input->container.size(), nullptr, format, 0, 0, out.data(), size,
                            &info) != TESMORA_OK) {
             state.SkipWithError("tesmora_decode failed");
             break;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/bench_suite.h"
-#include "decode/grp.h"
+#include "bench/baseline/baseline.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void CopyRows(benchmark::State& state, uint32_t width, uint32_t height, size_t g
     const size_t size = static_cast<size_t>(width) * height;
     RowBuffers buffers(size, gap);
     for (auto _ : state) {
-        CopyRowsBottomUp(buffers.source, buffers.destination, width, height, 8);
+        baseline::CopyRowsBottomUp(buffers.source, buffers.destination, width, height, 8);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));

@@ -186,15 +186,16 @@ int main(int argc, char** argv) {
                 static_cast<double>(oldRise) / 1024, static_cast<double>(oldRise) / 1024 - heldKib);
 
     for (tesmora_format format : {TESMORA_FORMAT_INDEX8, TESMORA_FORMAT_RGB8, TESMORA_FORMAT_RGBA8}) {
-        tesmora_info info;
+        tesmora_info info{};
+        info.struct_size = sizeof info;
         size_t size = 0;
-        if (tesmora_read_info(container.data(), container.size(), &info) != TESMORA_OK ||
+        if (tesmora_read_info(container.data(), container.size(), nullptr, &info) != TESMORA_OK ||
             tesmora_decoded_size(&info, format, 0, &size) != TESMORA_OK)
             return 1;
         Bytes destination(size, 0);
         peakBytes = liveBytes;
         const size_t held = liveBytes;
-        if (tesmora_decode(container.data(), container.size(), format, 0, 0, destination.data(), size, &info) !=
+        if (tesmora_decode(container.data(), container.size(), nullptr, format, 0, 0, destination.data(), size, &info) !=
             TESMORA_OK)
             return 1;
         std::printf("  tesmora_decode to %s: peak %+.1f KiB over the input and the destination (allowed +128)\n",

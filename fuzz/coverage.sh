@@ -2,7 +2,7 @@
 # Line and branch coverage of the module's code reached by a corpus: builds
 # the replay targets with clang's source-based coverage into build/fuzzcov,
 # replays CORPUS_ROOT/<target>/ (default: the seed corpus) and prints the
-# llvm-cov summary for decode/, fileio/ and host/. Needs clang and llvm.
+# llvm-cov summary for lib/decode/, susie/fileio/ and susie/host/. Needs clang and llvm.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 corpus="${1:-}"
@@ -22,4 +22,4 @@ for t in lzss picture picture_info is_supported; do
   objects+=(-object "build/fuzzcov/fuzz/fuzz_$t")
 done
 llvm-profdata merge -sparse build/fuzzcov/*.profraw -o build/fuzzcov/all.profdata
-llvm-cov report "${objects[@]:1}" -instr-profile=build/fuzzcov/all.profdata decode fileio host
+llvm-cov report "${objects[@]:1}" -instr-profile=build/fuzzcov/all.profdata lib/decode susie/fileio susie/host

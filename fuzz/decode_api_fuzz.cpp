@@ -27,15 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t flags = in.option[1] & 1 ? TESMORA_DECODE_BOTTOM_UP : 0;
     fuzz::ExactCopy file(in.payload, in.payloadSize);
 
-    tesmora_info info;
-    const tesmora_status status = tesmora_read_info(file.bytes(), file.size(), &info);
+    tesmora_info info{};
+
+    info.struct_size = sizeof info;
+    const tesmora_status status = tesmora_read_info(file.bytes(), file.size(), nullptr, &info);
     const bool found = status != TESMORA_ERR_NO_CONTAINER && status != TESMORA_ERR_NOT_GRP;
     fuzz::Require(tesmora_probe(file.bytes(), file.size()) == (found ? 1 : 0), "probe disagrees with the verdict");
     char text[256];
-    fuzz::Require(tesmora_explain(status, &info, text, sizeof text) > 0, "no words for the verdict");
+    fuzz::Require(tesmora_explain(status, &info, nullptr, text, sizeof text) > 0, "no words for the verdict");
     if (status != TESMORA_OK) {
-        tesmora_info again;
-        fuzz::Require(tesmora_decode(file.bytes(), file.size(), format, flags, 0, nullptr, 0, &again) == status,
+        tesmora_info again{};
+        again.struct_size = sizeof again;
+        fuzz::Require(tesmora_decode(file.bytes(), file.size(), nullptr, format, flags, 0, nullptr, 0, &again) == status,
                       "decode gives another verdict");
         return 0;
     }
@@ -54,11 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (out == nullptr) fuzz::Broken("out of memory for the output");
     std::memset(out, 0xA5, needed);
     if (needed > 0)
-        fuzz::Require(tesmora_decode(file.bytes(), file.size(), format, flags, stride, out, needed - 1, nullptr) ==
+        fuzz::Require(tesmora_decode(file.bytes(), file.size(), nullptr, format, flags, stride, out, needed - 1, nullptr) ==
                           TESMORA_ERR_BUFFER_SIZE,
                       "a buffer one byte short is taken");
-    tesmora_info decoded;
-    fuzz::Require(tesmora_decode(file.bytes(), file.size(), format, flags, stride, out, needed, &decoded) == TESMORA_OK,
+    tesmora_info decoded{};
+    decoded.struct_size = sizeof decoded;
+    fuzz::Require(tesmora_decode(file.bytes(), file.size(), nullptr, format, flags, stride, out, needed, &decoded) == TESMORA_OK,
                   "decode refuses a picture read_info accepts");
     fuzz::Require(decoded.pixel_bytes_produced == info.pixel_bytes_produced, "produced counts differ");
 

@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Require(expanded == image, "the stream does not expand to the image");
 
     std::vector<uint8_t> out(pixelCount + 1);
-    tesmora_info info;
-    fuzz::Require(tesmora_decode(file.data(), written, TESMORA_FORMAT_INDEX8, 0, 0, out.data(), out.size(), &info) ==
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    fuzz::Require(tesmora_decode(file.data(), written, nullptr, TESMORA_FORMAT_INDEX8, 0, 0, out.data(), out.size(), &info) ==
                       TESMORA_OK,
                   "an encoded file does not decode");
     fuzz::Require(info.complete == 1 && std::memcmp(out.data(), indices.bytes(), pixelCount) == 0, "indices differ");

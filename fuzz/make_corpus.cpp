@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 
 namespace {
 

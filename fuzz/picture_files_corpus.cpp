@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/bmp.h"
-#include "tools/png_file.h"
+#include "bmp.h"
+#include "png_file.h"
 #include "testing/synth.h"
 
 namespace {
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path out = std::filesystem::path(argv[1]) / "picture_files";
     std::filesystem::create_directories(out);
-    const IndexedPicture anime = MakeSynthPicture(SynthKind::kAnime, 23, 11, 1);
+    const IndexedPicture anime = SynthAs<IndexedPicture>(MakeSynthPicture(SynthKind::kAnime, 23, 11, 1));
     Bytes file;
     if (EncodeBmp(anime, &file)) Write(out / "8-bit.bmp", file);
     if (EncodePngZlib(anime, &file)) Write(out / "palette.png", file);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tools/bmp.h"
-#include "tools/png_file.h"
+#include "bmp.h"
+#include "png_file.h"
 
 namespace {
 

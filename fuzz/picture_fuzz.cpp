@@ -42,7 +42,7 @@ void CheckDelivered(HLOCAL info, HLOCAL pixels) {
 void CheckRows(const uint8_t* bytes, size_t size, bool memory, long long len, HLOCAL info, HLOCAL pixels) {
     size_t offset = 0;
     if (memory) {
-        fuzz::Require(FindMemoryContainer(reinterpret_cast<const char*>(bytes), static_cast<LONG_PTR>(len), &offset),
+        fuzz::Require(len > 0 && FindSzddSignature(bytes, static_cast<size_t>(len), &offset),
                       "a picture from memory without a container");
         size = static_cast<size_t>(len);
     }

@@ -3,7 +3,7 @@
 #include <libgimp/gimp.h>
 #include <libgimp/gimpui.h>
 
-#include "gimp/grp_gimp.h"
+#include "grp_gimp.h"
 
 static void Query(void);
 static void Run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_vals,

@@ -1,6 +1,6 @@
 /* Exporting: an indexed drawable's indices and the image's colormap, written
  * by the library as a GRP file. */
-#include "gimp/grp_gimp.h"
+#include "grp_gimp.h"
 
 #include <string.h>
 

@@ -1,6 +1,6 @@
 /* Loading: the library judges and decodes the file; GIMP gets an INDEXED
  * image of its palette and indices. */
-#include "gimp/grp_gimp.h"
+#include "grp_gimp.h"
 
 
 #include "tesmora/tesmora.h"
@@ -10,7 +10,7 @@ static void SetDeclined(GError **error, const gchar *filename, tesmora_status st
                         const tesmora_info *info)
 {
     char text[256];
-    tesmora_explain(status, info, text, sizeof text);
+    tesmora_explain(status, info, NULL, text, sizeof text);
     g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, "%s: %s",
                 gimp_filename_to_utf8(filename), text);
 }
@@ -47,8 +47,8 @@ gint32 GrpLoadImage(const gchar *filename, gboolean interactive, GError **error)
 
     gint32 image = -1;
     guchar *indices = NULL;
-    tesmora_info info;
-    tesmora_status status = tesmora_read_info(data, length, &info);
+    tesmora_info info = {.struct_size = sizeof info};
+    tesmora_status status = tesmora_read_info(data, length, NULL, &info);
     if (status != TESMORA_OK) {
         SetDeclined(error, filename, status, &info);
         goto done;
@@ -66,7 +66,7 @@ gint32 GrpLoadImage(const gchar *filename, gboolean interactive, GError **error)
     if (status == TESMORA_OK && (indices = g_try_malloc(size)) == NULL)
         status = TESMORA_ERR_NO_MEMORY;
     if (status == TESMORA_OK)
-        status = tesmora_decode(data, length, TESMORA_FORMAT_INDEX8, 0, 0, indices, size, &info);
+        status = tesmora_decode(data, length, NULL, TESMORA_FORMAT_INDEX8, 0, 0, indices, size, &info);
     if (status != TESMORA_OK) {
         SetDeclined(error, filename, status, &info);
         goto done;
@@ -78,7 +78,7 @@ gint32 GrpLoadImage(const gchar *filename, gboolean interactive, GError **error)
 
     if (!info.complete) {
         char text[256];
-        tesmora_explain(TESMORA_OK, &info, text, sizeof text);
+        tesmora_explain(TESMORA_OK, &info, NULL, text, sizeof text);
         g_message("%s: %s; the pixels the stream does not reach are index 0.",
                   gimp_filename_to_utf8(filename), text);
     }

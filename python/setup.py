@@ -2,7 +2,7 @@
 
     pip install --no-build-isolation ./python
 
-It compiles the library's own sources (lib/, decode/, encode/) into the
+It compiles the library's own sources (lib/, lib/decode/, lib/encode/) into the
 extension, so the module stands alone. The version comes from the project()
 line of the top-level CMakeLists.txt, as it does for every other piece.
 """
@@ -52,8 +52,9 @@ def relative(paths):
 
 
 def library_files(pattern):
-    """The library as lib/CMakeLists.txt builds it: the public API over decode/ and encode/."""
-    return relative(p for folder in ("lib", "decode", "encode") for p in glob.glob(os.path.join(ROOT, folder, pattern)))
+    """The library as lib/CMakeLists.txt builds it: lib/api/ over lib/decode/ and lib/encode/."""
+    folders = (os.path.join("lib", "api"), os.path.join("lib", "decode"), os.path.join("lib", "encode"))
+    return relative(p for folder in folders for p in glob.glob(os.path.join(ROOT, folder, pattern)))
 
 
 class BuildExt(build_ext):
@@ -86,7 +87,7 @@ extension = Pybind11Extension(
     sources=relative(glob.glob(os.path.join(HERE, "src", "*.cpp"))) + library_files("*.cpp"),
     depends=relative(glob.glob(os.path.join(HERE, "src", "*.h"))) + library_files("*.h")
     + relative([os.path.join(ROOT, "include", "tesmora", "tesmora.h"), os.path.join(HERE, "src", "exports.map")]),
-    include_dirs=[ROOT, os.path.join(ROOT, "include"), GENERATED],
+    include_dirs=[os.path.join(HERE, "src"), os.path.join(ROOT, "lib"), os.path.join(ROOT, "include"), GENERATED],
     extra_link_args=link_args,
     cxx_std=17,
 )

@@ -1,5 +1,7 @@
 #include "testing/synth.h"
 
+#include "tesmora/tesmora.h"
+
 #include <cmath>
 
 namespace {
@@ -16,13 +18,13 @@ struct Rng {
     uint32_t Below(uint32_t n) { return n ? Next() % n : 0; }
 };
 
-void SetEntry(IndexedPicture* p, unsigned k, uint8_t r, uint8_t g, uint8_t b) {
+void SetEntry(SynthPicture* p, unsigned k, uint8_t r, uint8_t g, uint8_t b) {
     p->palette[3 * k] = r;
     p->palette[3 * k + 1] = g;
     p->palette[3 * k + 2] = b;
 }
 
-void DrawAnime(IndexedPicture* p, Rng* rng) {
+void DrawAnime(SynthPicture* p, Rng* rng) {
     const uint32_t w = p->width, h = p->height;
     // Entry 0 the outline, 1-4 a sky in bands, the rest fills.
     SetEntry(p, 0, 24, 16, 32);
@@ -49,9 +51,9 @@ void DrawAnime(IndexedPicture* p, Rng* rng) {
     }
 }
 
-void DrawPhoto(IndexedPicture* p, Rng* rng) {
+void DrawPhoto(SynthPicture* p, Rng* rng) {
     const uint32_t w = p->width, h = p->height;
-    for (unsigned k = 0; k < kPaletteEntries; ++k)
+    for (unsigned k = 0; k < 256u; ++k)
         SetEntry(p, k, static_cast<uint8_t>(k), static_cast<uint8_t>((k * 3) / 4 + 32),
                  static_cast<uint8_t>(255 - k / 2));
     static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -68,8 +70,8 @@ void DrawPhoto(IndexedPicture* p, Rng* rng) {
 
 }  // namespace
 
-IndexedPicture MakeSynthPicture(SynthKind kind, uint32_t width, uint32_t height, uint32_t seed) {
-    IndexedPicture p;
+SynthPicture MakeSynthPicture(SynthKind kind, uint32_t width, uint32_t height, uint32_t seed) {
+    SynthPicture p;
     p.width = width;
     p.height = height;
     p.palette.assign(TESMORA_PALETTE_BYTES, 0);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "host/exports.h"
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 #include "platform/seams.h"
 #include "tests/temp_files.h"
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 #include "tests/native_api.h"
 #include "tests/fixtures/observe.h"
 #include "platform/seams.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 #include "tests/native_api.h"
 #include "platform/seams.h"
 #include "tests/temp_files.h"

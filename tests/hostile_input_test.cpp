@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "host/exports.h"
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 #include "platform/seams.h"
 #include "tests/temp_files.h"
 #include "testing/reference_lzss.h"

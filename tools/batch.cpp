@@ -1,4 +1,4 @@
-#include "tools/batch.h"
+#include "batch.h"
 
 #include <atomic>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "tools/console.h"
-#include "tools/interrupt.h"
+#include "console.h"
+#include "interrupt.h"
 
 namespace {
 

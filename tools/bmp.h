@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/picture.h"
+#include "picture.h"
 
 bool EncodeBmp(const IndexedPicture& picture, std::vector<uint8_t>* file_ret);
 

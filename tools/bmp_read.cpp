@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "tools/bmp.h"
+#include "bmp.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "tools/batch.h"
-#include "tools/bmp.h"
-#include "tools/commands.h"
-#include "tools/job_io.h"
-#include "tools/grp_file.h"
-#include "tools/plan.h"
-#include "tools/png_file.h"
-#include "tools/text.h"
+#include "batch.h"
+#include "bmp.h"
+#include "commands.h"
+#include "job_io.h"
+#include "grp_file.h"
+#include "plan.h"
+#include "png_file.h"
+#include "text.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include <cstdio>
 
-#include "tools/commands.h"
-#include "tools/console.h"
-#include "tools/files.h"
-#include "tools/grp_file.h"
-#include "tools/plan.h"
-#include "tools/text.h"
+#include "commands.h"
+#include "console.h"
+#include "files.h"
+#include "grp_file.h"
+#include "plan.h"
+#include "text.h"
 
 namespace {
 

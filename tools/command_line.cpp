@@ -1,4 +1,4 @@
-#include "tools/command_line.h"
+#include "command_line.h"
 
 #include <CLI/CLI.hpp>
 
@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "tesmora/version.h"
-#include "tools/console.h"
-#include "tools/text.h"
+#include "console.h"
+#include "text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/options.h"
+#include "options.h"
 
 enum class ParseOutcome { kRun, kExit };
 

@@ -2,7 +2,7 @@
 // returns the process exit status (tools/options.h).
 #pragma once
 
-#include "tools/options.h"
+#include "options.h"
 
 int RunInfo(const Options& options);
 int RunConvert(const Options& options);

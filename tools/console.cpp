@@ -1,4 +1,4 @@
-#include "tools/console.h"
+#include "console.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "tools/text.h"
+#include "text.h"
 #else
 #include <unistd.h>
 #endif

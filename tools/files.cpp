@@ -1,4 +1,4 @@
-#include "tools/files.h"
+#include "files.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/interrupt.h"
-#include "tools/text.h"
+#include "interrupt.h"
+#include "text.h"
 
 #if defined(_WIN32)
 #include <process.h>

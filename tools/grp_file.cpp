@@ -1,13 +1,13 @@
-#include "tools/grp_file.h"
+#include "grp_file.h"
 
 #include <new>
 
 namespace {
 
 std::string Explain(tesmora_status status, const tesmora_info* info) {
-    const size_t n = tesmora_explain(status, info, nullptr, 0);
+    const size_t n = tesmora_explain(status, info, nullptr, nullptr, 0);
     std::string words(n + 1, '\0');
-    tesmora_explain(status, info, &words[0], words.size());
+    tesmora_explain(status, info, nullptr, &words[0], words.size());
     words.resize(n);
     return words;
 }
@@ -23,14 +23,16 @@ GrpVerdict Verdict(tesmora_status status, const tesmora_info& info) {
 }  // namespace
 
 GrpVerdict JudgeGrp(const std::vector<uint8_t>& bytes) {
-    tesmora_info info;
-    const tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), &info);
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    const tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), nullptr, &info);
     return Verdict(status, info);
 }
 
 GrpVerdict DecodeGrp(const std::vector<uint8_t>& bytes, IndexedPicture* picture_ret) {
-    tesmora_info info;
-    tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), &info);
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), nullptr, &info);
     if (status != TESMORA_OK) return Verdict(status, info);
     size_t size = 0;
     status = tesmora_decoded_size(&info, TESMORA_FORMAT_INDEX8, 0, &size);
@@ -41,7 +43,7 @@ GrpVerdict DecodeGrp(const std::vector<uint8_t>& bytes, IndexedPicture* picture_
     } catch (const std::bad_alloc&) {
         return Verdict(TESMORA_ERR_NO_MEMORY, info);
     }
-    status = tesmora_decode(bytes.data(), bytes.size(), TESMORA_FORMAT_INDEX8, 0, 0, pixels.data(), pixels.size(),
+    status = tesmora_decode(bytes.data(), bytes.size(), nullptr, TESMORA_FORMAT_INDEX8, 0, 0, pixels.data(), pixels.size(),
                             &info);
     if (status == TESMORA_OK) {
         picture_ret->width = info.width;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tesmora/tesmora.h"
-#include "tools/picture.h"
+#include "picture.h"
 
 struct GrpVerdict {
     tesmora_status status = TESMORA_OK;

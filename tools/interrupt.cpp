@@ -1,11 +1,11 @@
-#include "tools/interrupt.h"
+#include "interrupt.h"
 
 #include <cstdio>
 #include <mutex>
 #include <set>
 #include <thread>
 
-#include "tools/console.h"
+#include "console.h"
 
 #if defined(_WIN32)
 #include <windows.h>

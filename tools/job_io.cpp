@@ -1,7 +1,7 @@
-#include "tools/job_io.h"
+#include "job_io.h"
 
-#include "tools/console.h"
-#include "tools/files.h"
+#include "console.h"
+#include "files.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/batch.h"
-#include "tools/plan.h"
+#include "batch.h"
+#include "plan.h"
 
 // Whether the job is skipped because its output exists and --force is not given.
 bool SkipsExisting(const Job& job, bool force, JobResult* result_ret);

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/command_line.h"
-#include "tools/commands.h"
-#include "tools/console.h"
-#include "tools/interrupt.h"
+#include "command_line.h"
+#include "commands.h"
+#include "console.h"
+#include "interrupt.h"
 
 #if defined(_WIN32)
-#include "tools/text.h"
+#include "text.h"
 #endif
 
 namespace {

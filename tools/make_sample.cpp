@@ -3,8 +3,8 @@
 // BMP that `tesmora pack` turns into the sample.
 #include <cstdio>
 
-#include "tools/bmp.h"
-#include "tools/files.h"
+#include "bmp.h"
+#include "files.h"
 #include "testing/synth.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tesmora_make_sample OUT.bmp\n");
         return 2;
     }
-    const IndexedPicture picture = MakeSynthPicture(SynthKind::kAnime, 317, 203, 2026);
+    const IndexedPicture picture = SynthAs<IndexedPicture>(MakeSynthPicture(SynthKind::kAnime, 317, 203, 2026));
     std::vector<uint8_t> file;
     std::string why;
     if (!EncodeBmp(picture, &file) ||

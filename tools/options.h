@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/batch.h"
+#include "batch.h"
 
 enum class Command { kInfo, kConvert, kPack };
 

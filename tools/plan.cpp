@@ -1,12 +1,12 @@
-#include "tools/plan.h"
+#include "plan.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 
-#include "tools/console.h"
-#include "tools/files.h"
-#include "tools/text.h"
+#include "console.h"
+#include "files.h"
+#include "text.h"
 
 #if defined(_WIN32)
 #include <windows.h>

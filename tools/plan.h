@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/options.h"
+#include "options.h"
 
 struct Job {
     std::filesystem::path input;   // empty: standard input

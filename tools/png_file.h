@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/picture.h"
+#include "picture.h"
 
 // The PNG writer and reader of this build: libpng natively; on Windows,
 // where Debian has no libpng for mingw, ours below.

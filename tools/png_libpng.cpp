@@ -4,7 +4,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "tools/png_file.h"
+#include "png_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // PNG in the Windows build, which has zlib but no libpng.
-#include "tools/png_file.h"
+#include "png_file.h"
 
 bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret) {
     return EncodePngZlib(picture, file_ret);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tools/png_file.h"
+#include "png_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/picture.h"
+#include "picture.h"
 
 // `dither` spreads the error (Floyd-Steinberg); without it each pixel takes
 // the nearest palette entry. One thread works on the picture, so -j alone

@@ -4,7 +4,7 @@
 #include <omp.h>
 #endif
 
-#include "tools/quantise.h"
+#include "quantise.h"
 
 bool QuantisePicture(const RgbaPicture& source, bool dither, IndexedPicture* picture_ret, std::string* why_ret) {
 #if defined(_OPENMP) || defined(TESMORA_HAVE_OPENMP)

@@ -1,5 +1,5 @@
 // Builds without libimagequant (the Windows tool) pack palettised and grey pictures only.
-#include "tools/quantise.h"
+#include "quantise.h"
 
 bool QuantisePicture(const RgbaPicture&, bool, IndexedPicture*, std::string* why_ret) {
     *why_ret = "this tesmora has no quantiser built in; save the picture with 256 colours (palettised PNG or "

@@ -6,13 +6,14 @@
 #include <cstring>
 
 #include "decode/bytes.h"
+#include "host/dib.h"
 #include "decode/grp.h"
 #include "decode/sizes.h"
 #include "decode/szdd.h"
 #include "decode/verdict.h"
 #include "fileio/fileio.h"
 #include "host/file_name.h"
-#include "host/result.h"
+#include "host/library.h"
 #include "host/source.h"
 
 namespace {
@@ -41,7 +42,9 @@ void CopyRow(uint8_t* to, const uint8_t* from, size_t width) {
     std::memcpy(to, from, left);
 }
 
-int BaselineCopyRowsBottomUp(const uint8_t* source, uint8_t* destination, uint32_t width,
+}  // namespace
+
+int baseline::CopyRowsBottomUp(const uint8_t* source, uint8_t* destination, uint32_t width,
                      uint32_t height, int32_t depth) {
     if (depth != kGrpDecodedDepth) return kResultUnusable;
     GrpSizes sizes;
@@ -57,6 +60,8 @@ int BaselineCopyRowsBottomUp(const uint8_t* source, uint8_t* destination, uint32
     }
     return kResultOk;
 }
+
+namespace {
 
 // The container held in memory for one call; `fileImage` is ours to free.
 struct LoadedContainer {
@@ -98,7 +103,8 @@ int LoadFromFile(const FileName& name, LoadedContainer* loaded) {
 
 int LoadFromMemory(LPCSTR buf, LONG_PTR len, LoadedContainer* loaded) {
     size_t s;
-    if (!FindMemoryContainer(buf, len, &s)) return kResultUnusable;
+    if (len <= 0 || !FindSzddSignature(reinterpret_cast<const uint8_t*>(buf), static_cast<size_t>(len), &s))
+        return kResultUnusable;
     const auto* bytes = reinterpret_cast<const uint8_t*>(buf);
     if (!ReadSzddContainer(bytes + s, static_cast<size_t>(len) - s, &loaded->container))
         return kResultUnusable;
@@ -122,9 +128,9 @@ int DecodeContainer(const SzddContainer& container, HLOCAL* info_ret, HLOCAL* pi
         HLOCAL pixels = LocalAlloc(LPTR, picture.sizes.blockSize);
         if (info != nullptr && pixels != nullptr) {
             auto* dib = static_cast<BitmapInfo256*>(info);
-            ConvertGrpPalette(head.bytes, dib->bmiColors);
+            ConvertGrpPalette(head.bytes + kGrpPaletteOffset, dib->bmiColors);
             FillDibHeader(head.width, head.height, head.depth, &dib->bmiHeader);
-            result = BaselineCopyRowsBottomUp(expanded + kGrpHeadSize, static_cast<uint8_t*>(pixels),
+            result = baseline::CopyRowsBottomUp(expanded + kGrpHeadSize, static_cast<uint8_t*>(pixels),
                                       head.width, head.height, head.depth);
         } else {
             result = kResultNoMemory;

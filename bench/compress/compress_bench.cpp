@@ -37,7 +37,7 @@ long FileSize(const std::string& path) {
 Payload MakePayload(const char* kindName, SynthKind kind, uint32_t w, uint32_t h) {
     Payload p;
     p.name = std::string(kindName) + "/" + std::to_string(w) + "x" + std::to_string(h);
-    const IndexedPicture pic = MakeSynthPicture(kind, w, h, 1234);
+    const SynthPicture pic = MakeSynthPicture(kind, w, h, 1234);
     if (!WriteGrpImage(pic.palette.data(), w, h, pic.pixels.data(), pic.pixels.size(), &p.image)) std::abort();
     p.file = g_dir + "/" + kindName + "-" + std::to_string(w) + "x" + std::to_string(h);
     std::ofstream(p.file, std::ios::binary)

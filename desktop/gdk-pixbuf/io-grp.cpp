@@ -29,7 +29,7 @@ struct GrpContext {
 
 void SetStatusError(tesmora_status status, const tesmora_info* info, GError** error) {
     char text[256];
-    tesmora_explain(status, info, text, sizeof text);
+    tesmora_explain(status, info, nullptr, text, sizeof text);
     const int code = status == TESMORA_ERR_NO_MEMORY ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY
                                                      : GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
     g_set_error_literal(error, GDK_PIXBUF_ERROR, code, text);
@@ -62,7 +62,7 @@ bool Append(GrpContext* context, const guchar* buf, size_t size, GError** error)
 bool Prepare(GrpContext* context, const tesmora_info& info, GError** error) {
     if (info.width == 0 || info.height == 0) {
         char text[256];
-        tesmora_explain(TESMORA_OK, &info, text, sizeof text);
+        tesmora_explain(TESMORA_OK, &info, nullptr, text, sizeof text);
         context->failed = true;
         g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "%s: a picture without pixels", text);
         return false;
@@ -96,13 +96,14 @@ bool Prepare(GrpContext* context, const tesmora_info& info, GError** error) {
 }
 
 bool Decode(GrpContext* context, GError** error) {
-    tesmora_info info;
+    tesmora_info info{};
+    info.struct_size = sizeof info;
     GdkPixbuf* pixbuf = context->pixbuf;
     const size_t stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf));
     guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
     const size_t size = gdk_pixbuf_get_byte_length(pixbuf);
     const tesmora_status status =
-        tesmora_decode(context->data, context->length, TESMORA_FORMAT_RGB8, 0, stride, pixels, size, &info);
+        tesmora_decode(context->data, context->length, nullptr, TESMORA_FORMAT_RGB8, 0, stride, pixels, size, &info);
     if (status != TESMORA_OK) return Fail(context, status, &info, error);
     if (context->updatedFunc != nullptr)
         context->updatedFunc(pixbuf, 0, 0, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf),
@@ -113,8 +114,9 @@ bool Decode(GrpContext* context, GError** error) {
 // Hands the program the size as soon as the head has come. Only a verdict of
 // OK is taken early: a file still arriving looks cut.
 bool Look(GrpContext* context, GError** error) {
-    tesmora_info info;
-    if (tesmora_read_info(context->data, context->length, &info) != TESMORA_OK) return true;
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    if (tesmora_read_info(context->data, context->length, nullptr, &info) != TESMORA_OK) return true;
     return Prepare(context, info, error);
 }
 
@@ -155,8 +157,9 @@ gboolean StopLoad(gpointer data, GError** error) {
     if (context->failed) {
         ok = FailedEarlier(error);
     } else {
-        tesmora_info info;
-        const tesmora_status status = tesmora_read_info(context->data, context->length, &info);
+        tesmora_info info{};
+        info.struct_size = sizeof info;
+        const tesmora_status status = tesmora_read_info(context->data, context->length, nullptr, &info);
         if (status != TESMORA_OK)
             ok = Fail(context, status, &info, error);
         else

@@ -17,7 +17,7 @@ constexpr qint64 kHeadPeekBytes = 4096;
 
 void WarnDeclined(tesmora_status status, const tesmora_info* info) {
     char text[256];
-    tesmora_explain(status, info, text, sizeof text);
+    tesmora_explain(status, info, nullptr, text, sizeof text);
     qCWarning(lcGrp, "%s", text);
 }
 
@@ -52,21 +52,22 @@ bool GrpHandler::read(QImage* image) {
     const QByteArray data = device()->readAll();
     const auto* bytes = data.constData();
     const auto length = static_cast<size_t>(data.size());
-    tesmora_info info;
-    tesmora_status status = tesmora_read_info(bytes, length, &info);
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    tesmora_status status = tesmora_read_info(bytes, length, nullptr, &info);
     if (status != TESMORA_OK) {
         WarnDeclined(status, &info);
         return false;
     }
     if (info.width == 0 || info.height == 0) {
         char text[256];
-        tesmora_explain(TESMORA_OK, &info, text, sizeof text);
+        tesmora_explain(TESMORA_OK, &info, nullptr, text, sizeof text);
         qCWarning(lcGrp, "%s: a picture without pixels", text);
         return false;
     }
     QImage picture;
     if (!MakeImage(info, &picture)) return false;
-    status = tesmora_decode(bytes, length, TESMORA_FORMAT_INDEX8, 0, static_cast<size_t>(picture.bytesPerLine()),
+    status = tesmora_decode(bytes, length, nullptr, TESMORA_FORMAT_INDEX8, 0, static_cast<size_t>(picture.bytesPerLine()),
                             picture.bits(), static_cast<size_t>(picture.sizeInBytes()), &info);
     if (status != TESMORA_OK) {
         WarnDeclined(status, &info);
@@ -89,7 +90,8 @@ QVariant GrpHandler::option(ImageOption option) const {
     if (option != Size || device() == nullptr || device()->isSequential()) return {};
     // The head is enough to tell the size: a stream that ends there reads as cut.
     const QByteArray head = device()->peek(kHeadPeekBytes);
-    tesmora_info info;
-    if (tesmora_read_info(head.constData(), static_cast<size_t>(head.size()), &info) != TESMORA_OK) return {};
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    if (tesmora_read_info(head.constData(), static_cast<size_t>(head.size()), nullptr, &info) != TESMORA_OK) return {};
     return QSize(static_cast<int>(info.width), static_cast<int>(info.height));
 }

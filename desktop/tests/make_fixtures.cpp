@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tesmora/tesmora.h"
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 
 namespace {
 

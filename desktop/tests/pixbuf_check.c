@@ -38,8 +38,9 @@ typedef struct {
 
 static int expect(const guchar *data, gsize length, Expected *e) {
     memset(e, 0, sizeof *e);
-    e->status = tesmora_read_info(data, length, &e->info);
-    tesmora_explain(e->status, &e->info, e->explain, sizeof e->explain);
+    e->info.struct_size = sizeof e->info;
+    e->status = tesmora_read_info(data, length, NULL, &e->info);
+    tesmora_explain(e->status, &e->info, NULL, e->explain, sizeof e->explain);
     e->picture = e->status == TESMORA_OK && e->info.width > 0 && e->info.height > 0;
     if (e->status == TESMORA_OK && !e->picture)
         g_strlcat(e->explain, ": a picture without pixels", sizeof e->explain);
@@ -48,7 +49,7 @@ static int expect(const guchar *data, gsize length, Expected *e) {
     if (tesmora_decoded_size(&e->info, TESMORA_FORMAT_RGB8, 0, &size) != TESMORA_OK) return 0;
     e->rgb = g_try_malloc(size ? size : 1);
     return e->rgb != NULL &&
-           tesmora_decode(data, length, TESMORA_FORMAT_RGB8, 0, 0, e->rgb, size, &e->info) == TESMORA_OK;
+           tesmora_decode(data, length, NULL, TESMORA_FORMAT_RGB8, 0, 0, e->rgb, size, &e->info) == TESMORA_OK;
 }
 
 /* The pixbuf holds exactly the library's picture. */

@@ -49,16 +49,17 @@ struct Expected {
 
 Expected Expect(const QByteArray& data) {
     Expected e{};
-    e.status = tesmora_read_info(data.constData(), static_cast<size_t>(data.size()), &e.info);
+    e.info.struct_size = sizeof e.info;
+    e.status = tesmora_read_info(data.constData(), static_cast<size_t>(data.size()), nullptr, &e.info);
     char text[256];
-    tesmora_explain(e.status, &e.info, text, sizeof text);
+    tesmora_explain(e.status, &e.info, nullptr, text, sizeof text);
     e.explain = QString::fromUtf8(text);
     e.picture = e.status == TESMORA_OK && e.info.width > 0 && e.info.height > 0;
     if (e.status == TESMORA_OK && !e.picture) e.explain += QStringLiteral(": a picture without pixels");
     size_t size = 0;
     if (e.picture && tesmora_decoded_size(&e.info, TESMORA_FORMAT_INDEX8, 0, &size) == TESMORA_OK) {
         e.indices.resize(static_cast<int>(size));
-        tesmora_decode(data.constData(), static_cast<size_t>(data.size()), TESMORA_FORMAT_INDEX8, 0, 0,
+        tesmora_decode(data.constData(), static_cast<size_t>(data.size()), nullptr, TESMORA_FORMAT_INDEX8, 0, 0,
                        e.indices.data(), size, nullptr);
     }
     return e;

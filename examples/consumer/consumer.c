@@ -53,8 +53,8 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    tesmora_info info;
-    tesmora_status status = tesmora_read_info(data, length, &info);
+    tesmora_info info = {.struct_size = sizeof info};
+    tesmora_status status = tesmora_read_info(data, length, NULL, &info);
     size_t rgba_size = 0, index_size = 0;
     if (status == TESMORA_OK) status = tesmora_decoded_size(&info, TESMORA_FORMAT_RGBA8, 0, &rgba_size);
     if (status == TESMORA_OK) status = tesmora_decoded_size(&info, TESMORA_FORMAT_INDEX8, 0, &index_size);
@@ -64,12 +64,12 @@ int main(int argc, char **argv) {
         return 2;
     }
     if (status == TESMORA_OK)
-        status = tesmora_decode(data, length, TESMORA_FORMAT_RGBA8, 0, 0, rgba, rgba_size, NULL);
+        status = tesmora_decode(data, length, NULL, TESMORA_FORMAT_RGBA8, 0, 0, rgba, rgba_size, NULL);
     if (status == TESMORA_OK)
-        status = tesmora_decode(data, length, TESMORA_FORMAT_INDEX8, 0, 0, indices, index_size, &info);
+        status = tesmora_decode(data, length, NULL, TESMORA_FORMAT_INDEX8, 0, 0, indices, index_size, &info);
     if (status != TESMORA_OK) {
         char why[256];
-        tesmora_explain(status, &info, why, sizeof why);
+        tesmora_explain(status, &info, NULL, why, sizeof why);
         fprintf(stderr, "%s: %s\n", argv[1], why);
         return 1;
     }

@@ -5,7 +5,7 @@
 
 #include "gimp/tests/png_io.h"
 #include "tesmora/tesmora.h"
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 #include "testing/synth.h"
 
 namespace gimptest {
@@ -36,14 +36,15 @@ bool WriteFile(const std::string& path, const Bytes& bytes, std::string* why) {
 }
 
 std::string Explain(const Bytes& bytes) {
-    tesmora_info info;
-    const tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), &info);
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    const tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), nullptr, &info);
     char text[256];
-    tesmora_explain(status, &info, text, sizeof text);
+    tesmora_explain(status, &info, nullptr, text, sizeof text);
     return text;
 }
 
-bool Encode(const IndexedPicture& picture, Bytes* file, std::string* why) {
+bool Encode(const SynthPicture& picture, Bytes* file, std::string* why) {
     size_t bound = 0;
     if (tesmora_encode_bound(picture.width, picture.height, &bound) != TESMORA_OK) return false;
     file->resize(bound);
@@ -59,7 +60,7 @@ bool Encode(const IndexedPicture& picture, Bytes* file, std::string* why) {
     return true;
 }
 
-Picture AsPng(const IndexedPicture& p) {
+Picture AsPng(const SynthPicture& p) {
     Picture png;
     png.width = p.width;
     png.height = p.height;
@@ -101,8 +102,9 @@ bool WriteFixtures(const std::string& dir, std::string* why) {
     std::string pictures, declined;
 
     auto picture = [&](const std::string& base, const Bytes& bytes) {
-        tesmora_info info;
-        tesmora_read_info(bytes.data(), bytes.size(), &info);
+        tesmora_info info{};
+        info.struct_size = sizeof info;
+        tesmora_read_info(bytes.data(), bytes.size(), nullptr, &info);
         pictures += " " + Quoted(base);
         expected << "picture " << base << " type 2 colors 768 layers 1 name " << base << ".grp size "
                  << info.width << "x" << info.height << "\n";
@@ -138,13 +140,13 @@ bool WriteFixtures(const std::string& dir, std::string* why) {
 
     // Pictures as our compressor packs them, with matches and not only literals.
     Bytes file;
-    const IndexedPicture anime = MakeSynthPicture(SynthKind::kAnime, 317, 203, 7);
-    const IndexedPicture photo = MakeSynthPicture(SynthKind::kPhoto, 128, 96, 8);
+    const SynthPicture anime = MakeSynthPicture(SynthKind::kAnime, 317, 203, 7);
+    const SynthPicture photo = MakeSynthPicture(SynthKind::kPhoto, 128, 96, 8);
     if (!Encode(anime, &file, why) || !picture("anime-317x203", file)) return false;
     if (!Encode(photo, &file, why) || !picture("photo-128x96", file)) return false;
 
     // Palettised PNGs to export as GRP: a short colormap and a full one.
-    IndexedPicture sixteen = MakeSynthPicture(SynthKind::kAnime, 37, 23, 9);
+    SynthPicture sixteen = MakeSynthPicture(SynthKind::kAnime, 37, 23, 9);
     for (uint8_t& index : sixteen.pixels) index %= 16;
     sixteen.palette.resize(16 * 3);
     if (!WritePng(dir + "/palette16.png", AsPng(sixteen), why)) return false;
@@ -155,10 +157,10 @@ bool WriteFixtures(const std::string& dir, std::string* why) {
 
     // The same 4096 x 4096 picture as GRP and PNG, to time the two loads, and a
     // tiny one for what a load costs whatever the picture (the plug-in's start).
-    const IndexedPicture big = MakeSynthPicture(SynthKind::kAnime, 4096, 4096, 11);
+    const SynthPicture big = MakeSynthPicture(SynthKind::kAnime, 4096, 4096, 11);
     if (!Encode(big, &file, why) || !WriteFile(dir + "/big.grp", file, why)) return false;
     if (!WritePng(dir + "/big.png", AsPng(big), why)) return false;
-    const IndexedPicture tiny = MakeSynthPicture(SynthKind::kAnime, 8, 8, 12);
+    const SynthPicture tiny = MakeSynthPicture(SynthKind::kAnime, 8, 8, 12);
     if (!Encode(tiny, &file, why) || !WriteFile(dir + "/tiny.grp", file, why)) return false;
     if (!WritePng(dir + "/tiny.png", AsPng(tiny), why)) return false;
 

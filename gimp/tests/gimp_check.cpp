@@ -39,18 +39,19 @@ bool ReadGrp(const std::string& path, Picture* picture, std::string* why) {
         *why = "cannot read " + path;
         return false;
     }
-    tesmora_info info;
-    tesmora_status status = tesmora_read_info(file.data(), file.size(), &info);
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    tesmora_status status = tesmora_read_info(file.data(), file.size(), nullptr, &info);
     size_t size = 0;
     if (status == TESMORA_OK) status = tesmora_decoded_size(&info, TESMORA_FORMAT_INDEX8, 0, &size);
     if (status == TESMORA_OK) {
         picture->pixels.assign(size, 0);
-        status = tesmora_decode(file.data(), file.size(), TESMORA_FORMAT_INDEX8, 0, 0,
+        status = tesmora_decode(file.data(), file.size(), nullptr, TESMORA_FORMAT_INDEX8, 0, 0,
                                 picture->pixels.data(), size, &info);
     }
     if (status != TESMORA_OK) {
         char text[256];
-        tesmora_explain(status, &info, text, sizeof text);
+        tesmora_explain(status, &info, nullptr, text, sizeof text);
         *why = path + ": " + text;
         return false;
     }
@@ -154,13 +155,14 @@ int DecodeTime(const std::string& grpPath, const std::string& pngPath) {
         return fastest;
     };
     const double grpMs = best([&] {
-        tesmora_info info;
+        tesmora_info info{};
+        info.struct_size = sizeof info;
         size_t size = 0;
-        if (tesmora_read_info(grp.data(), grp.size(), &info) != TESMORA_OK ||
+        if (tesmora_read_info(grp.data(), grp.size(), nullptr, &info) != TESMORA_OK ||
             tesmora_decoded_size(&info, TESMORA_FORMAT_INDEX8, 0, &size) != TESMORA_OK)
             return false;
         Bytes pixels(size);
-        return tesmora_decode(grp.data(), grp.size(), TESMORA_FORMAT_INDEX8, 0, 0, pixels.data(), size,
+        return tesmora_decode(grp.data(), grp.size(), nullptr, TESMORA_FORMAT_INDEX8, 0, 0, pixels.data(), size,
                               &info) == TESMORA_OK;
     });
     const double pngMs = best([&] {

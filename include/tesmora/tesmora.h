@@ -11,12 +11,23 @@
  *
  * Decoding in two steps, as libspng does:
  *
- *     tesmora_info info;
+ *     tesmora_info info = {.struct_size = sizeof info};
  *     size_t size;
- *     if (tesmora_read_info(data, length, &info) != TESMORA_OK) ...;
+ *     tesmora_status s = tesmora_read_info(data, length, NULL, &info);
+ *     if (s != TESMORA_OK) { char why[160]; tesmora_explain(s, &info, NULL, why, sizeof why); ... }
  *     tesmora_decoded_size(&info, TESMORA_FORMAT_RGBA8, 0, &size);
  *     void *pixels = malloc(size);
- *     tesmora_decode(data, length, TESMORA_FORMAT_RGBA8, 0, 0, pixels, size, &info);
+ *     s = tesmora_decode(data, length, NULL, TESMORA_FORMAT_RGBA8, 0, 0, pixels, size, &info);
+ *
+ * NULL options mean the defaults, which refuse pictures above the default
+ * limits (TESMORA_ERR_LIMIT); a tesmora_options names other limits, where the
+ * container starts and whether pixels a cut stream does not reach are written.
+ *
+ * Growing without breaking: tesmora_info and tesmora_options begin with
+ * struct_size, which the caller sets to sizeof the struct as its header
+ * declares it. A later library reads and writes only that many bytes, so a
+ * program built against this header keeps working when fields are added at
+ * the end; fields it cannot see take their defaults.
  *
  * Conventions: every function takes pointers and lengths, never a file name;
  * none keeps a pointer after it returns, allocates anything the caller must
@@ -81,7 +92,10 @@ typedef enum tesmora_status {
     TESMORA_ERR_BUFFER_SIZE = 12,
     /* The picture to encode does not fit a GRP file (its expanded image must
      * fit the container's 32-bit length). */
-    TESMORA_ERR_TOO_LARGE = 13
+    TESMORA_ERR_TOO_LARGE = 13,
+    /* The picture is above a limit of the options (tesmora_info.limit names
+     * which, limit_value and limit_needed the numbers). */
+    TESMORA_ERR_LIMIT = 14
 } tesmora_status;
 
 /* Pixel formats of tesmora_decode. */
@@ -94,17 +108,100 @@ typedef enum tesmora_format {
 /* Flags of tesmora_decode. */
 #define TESMORA_DECODE_BOTTOM_UP 1u /* last picture row first, as in a DIB */
 
+/* Where the SZDD container starts (tesmora_options.container). */
+typedef enum tesmora_container {
+    /* As tesmora_probe finds it: "SZDD" among the first 2048 bytes (text
+     * search), and the stream's first literals "GRP". The default. */
+    TESMORA_CONTAINER_PROBE = 0,
+    /* The first "SZDD" anywhere in the data (text search); the letters are
+     * not checked: the head's depth and sizes judge the rest. */
+    TESMORA_CONTAINER_SEARCH = 1,
+    /* At tesmora_options.container_offset, whatever its first bytes hold:
+     * neither the signature nor the letters are checked. */
+    TESMORA_CONTAINER_AT_OFFSET = 2
+} tesmora_container;
+
+/* How far tesmora_read_info judges (tesmora_options.judge); tesmora_decode
+ * always judges in full. */
+typedef enum tesmora_judge {
+    /* Everything tesmora_decode would, and how many pixel bytes the stream
+     * really gives (tesmora_info.complete). The default. */
+    TESMORA_JUDGE_ALL = 0,
+    /* Everything but the count: the container, the head, the sizes and the
+     * limits, from the first bytes only; complete is -1. */
+    TESMORA_JUDGE_PICTURE = 1,
+    /* The head alone, as the stream's first bytes give it: depth, width,
+     * height and palette. The declared expanded length is not looked at and
+     * neither are the sizes or the limits. */
+    TESMORA_JUDGE_HEAD = 2,
+    /* The container alone: where it starts and its declared expanded length. */
+    TESMORA_JUDGE_CONTAINER = 3
+} tesmora_judge;
+
+/* Flags of tesmora_options. */
+/* Pixels a cut stream does not reach are left as the output buffer has them
+ * (a zero-filled INDEX8 buffer already says index 0), instead of being
+ * written as index 0: a hostile file then costs no more than its stream. */
+#define TESMORA_OPTION_KEEP_UNREACHED 1u
+
+/* A limit of tesmora_options: 0 means the default, TESMORA_NO_LIMIT none. */
+#define TESMORA_NO_LIMIT UINT64_MAX
+/* The default limits protect a program that never thought about them, and
+ * let through every picture a GRP viewer has a use for. */
+#define TESMORA_DEFAULT_MAX_WIDTH 32768u          /* libavif's dimension limit */
+#define TESMORA_DEFAULT_MAX_HEIGHT 32768u
+#define TESMORA_DEFAULT_MAX_PIXELS 178956970u     /* Pillow's DecompressionBombError */
+#define TESMORA_DEFAULT_MAX_OUTPUT_BYTES 1073741824u /* 1 GiB of decoded pixels */
+
+/* Which limit a TESMORA_ERR_LIMIT names (tesmora_info.limit). */
+typedef enum tesmora_limit {
+    TESMORA_LIMIT_NONE = 0,
+    TESMORA_LIMIT_WIDTH = 1,
+    TESMORA_LIMIT_HEIGHT = 2,
+    TESMORA_LIMIT_PIXELS = 3,
+    TESMORA_LIMIT_OUTPUT_BYTES = 4
+} tesmora_limit;
+
+/* How to read a file. Set struct_size, leave the rest zero for the defaults:
+ *     tesmora_options options = {.struct_size = sizeof options};
+ *     options.max_pixels = 1u << 20;
+ * A null pointer to options means the defaults. */
+typedef struct tesmora_options {
+    uint32_t struct_size;       /* sizeof(tesmora_options) */
+    uint32_t flags;             /* TESMORA_OPTION_* */
+    uint32_t container;         /* a tesmora_container */
+    uint32_t judge;             /* a tesmora_judge, for tesmora_read_info */
+    uint64_t container_offset;  /* with TESMORA_CONTAINER_AT_OFFSET */
+    uint64_t max_width;         /* limits: 0 the default, TESMORA_NO_LIMIT none */
+    uint64_t max_height;
+    uint64_t max_pixels;        /* width x height */
+    uint64_t max_output_bytes;  /* what tesmora_decode writes into, in its format and stride */
+    /* Where tesmora_decode takes its 68 KiB working window: both null for
+     * malloc and free. allocate returns null when it has no memory. */
+    void *(*allocate)(void *context, size_t size);
+    void (*release)(void *context, void *block);
+    void *allocator_context;
+} tesmora_options;
+
 /* Sizes of the format. */
 #define TESMORA_PROBE_BYTES 2048 /* tesmora_probe looks no further */
 #define TESMORA_HEAD_BYTES 781   /* the expanded image head: letters, depth, palette, sizes */
 #define TESMORA_PALETTE_BYTES 768
 #define TESMORA_MAX_DIMENSION 0x7FFFFFFFu
 
-/* What tesmora_read_info and tesmora_decode found. Fields a failed call did
- * not reach are 0; the ones a reason names are set (depth for
- * TESMORA_ERR_DEPTH, the pixel counts for TESMORA_ERR_PIXELS_EXCEED,
- * head_bytes_produced for TESMORA_ERR_HEAD_CUT). */
+/* Flags of tesmora_info. */
+#define TESMORA_INFO_EMPTY 1u /* width or height is 0: a picture with no pixels */
+
+/* What tesmora_read_info and tesmora_decode found. The caller sets
+ * struct_size to sizeof(tesmora_info); the call fills the rest. Fields a
+ * failed call did not reach are 0; the ones a reason names are set (depth
+ * for TESMORA_ERR_DEPTH, the pixel counts for TESMORA_ERR_PIXELS_EXCEED,
+ * head_bytes_produced for TESMORA_ERR_HEAD_CUT, limit, limit_value and
+ * limit_needed for TESMORA_ERR_LIMIT); pixel_bytes is 0 after
+ * TESMORA_ERR_DIMENSIONS and TESMORA_ERR_SIZE_OVERFLOW. */
 typedef struct tesmora_info {
+    uint32_t struct_size;        /* set by the caller: sizeof(tesmora_info) */
+    uint32_t flags;              /* TESMORA_INFO_* */
     uint32_t width;
     uint32_t height;
     int32_t depth;               /* bits per pixel as the head gives it (signed byte) */
@@ -113,9 +210,12 @@ typedef struct tesmora_info {
     uint32_t pixel_bytes_held;   /* expanded_length - 781: pixel bytes the image can hold */
     uint32_t pixel_bytes_produced; /* pixel bytes the stream really produces (<= pixel_bytes) */
     uint32_t head_bytes_produced;  /* head bytes the stream produces (<= 781) */
-    int complete;                /* 1 when every pixel is produced; 0 for a cut stream */
-    size_t container_offset;     /* where "SZDD" starts in the data */
-    size_t stored_length;        /* the data's length from the container on */
+    int32_t complete;            /* 1 every pixel is produced, 0 a cut stream, -1 not counted */
+    uint32_t limit;              /* the tesmora_limit a TESMORA_ERR_LIMIT names */
+    uint64_t limit_value;        /* that limit */
+    uint64_t limit_needed;       /* what the picture needs of it */
+    uint64_t container_offset;   /* where the container starts in the data */
+    uint64_t stored_length;      /* the data's length from the container on */
     uint8_t palette[TESMORA_PALETTE_BYTES]; /* red, green, blue for each of 256 entries */
 } tesmora_info;
 
@@ -123,18 +223,29 @@ typedef struct tesmora_info {
  * when the library was built. */
 TESMORA_API const char *tesmora_version(void);
 
+/* The same as a number, TESMORA_VERSION_NUMBER as it was when the library
+ * was built: a program may compare it with the header it was built against. */
+TESMORA_API uint32_t tesmora_version_number(void);
+
 /* A short English text for `status` ("not a GRP image", ...), never null;
  * "unknown status" for a value this version does not know. */
 TESMORA_API const char *tesmora_status_text(tesmora_status status);
 
-/* A one-line English sentence for the outcome of tesmora_read_info or
- * tesmora_decode, with the numbers `info` holds ("the stream ends after 300
- * bytes of the 781-byte head"); for TESMORA_OK a summary of the picture.
+/* The name of `status` as the enum spells it without "TESMORA_" ("OK",
+ * "ERR_NOT_GRP", ...), for bindings that mirror the enum; null for a value
+ * this version does not know. */
+TESMORA_API const char *tesmora_status_name(tesmora_status status);
+
+/* A one-line sentence for the outcome of tesmora_read_info or tesmora_decode,
+ * with the numbers `info` holds ("truncated: the stream ends after 300 bytes
+ * of the 781-byte head"); for TESMORA_OK a summary of the picture.
+ * `language` is a BCP 47 tag or a locale name ("ja", "ja_JP.UTF-8"); null,
+ * or one the library has no words for, gives English. The text is UTF-8.
  * Writes at most `capacity` bytes including the terminating zero (nothing
  * when capacity is 0, or text is null). Returns the length of the whole
  * sentence, as snprintf does. `info` may be null: the status text is used. */
-TESMORA_API size_t tesmora_explain(tesmora_status status, const tesmora_info *info, char *text,
-                                   size_t capacity);
+TESMORA_API size_t tesmora_explain(tesmora_status status, const tesmora_info *info, const char *language,
+                                   char *text, size_t capacity);
 
 /* 1 when the first bytes look like a GRP file, else 0: an "SZDD" signature
  * among the first 2048 bytes and the letters "GRP" as the stream's first
@@ -143,14 +254,17 @@ TESMORA_API size_t tesmora_explain(tesmora_status status, const tesmora_info *in
  * when length is 0. */
 TESMORA_API int tesmora_probe(const void *data, size_t length);
 
-/* Judges a whole file held in memory as tesmora_decode would, without
- * producing pixels: the container, the head, the sizes, and how many pixel
- * bytes the stream really gives (counting token lengths only). On
- * TESMORA_OK, info holds the width, height, palette and whether the stream
- * is complete. Returns any status from TESMORA_ERR_NO_CONTAINER to
- * TESMORA_ERR_NO_MEMORY, or TESMORA_ERR_ARGUMENT when info is null or data
- * is null with a nonzero length. */
-TESMORA_API tesmora_status tesmora_read_info(const void *data, size_t length, tesmora_info *info);
+/* Judges a file held in memory as tesmora_decode would, without producing
+ * pixels, as far as options->judge says (by default: the container, the
+ * head, the sizes, the limits, and how many pixel bytes the stream really
+ * gives, counted from token lengths alone at a small fraction of a decode's
+ * cost). On TESMORA_OK, info holds the width, height, palette and whether the
+ * stream is complete. Returns any status from TESMORA_ERR_NO_CONTAINER to
+ * TESMORA_ERR_NO_MEMORY or TESMORA_ERR_LIMIT, or TESMORA_ERR_ARGUMENT when
+ * info is null or its struct_size too small, the options are not valid, or
+ * data is null with a nonzero length. */
+TESMORA_API tesmora_status tesmora_read_info(const void *data, size_t length, const tesmora_options *options,
+                                             tesmora_info *info);
 
 /* The smallest row stride of `format` for `width` pixels, in *stride_ret.
  * TESMORA_ERR_ARGUMENT for an unknown format or a null stride_ret,
@@ -169,21 +283,23 @@ TESMORA_API tesmora_status tesmora_decoded_size(const tesmora_info *info, tesmor
 /* Decodes the GRP file at data into out: width x height pixels of `format`,
  * rows `stride` bytes apart (0: the smallest stride), top row first unless
  * flags has TESMORA_DECODE_BOTTOM_UP. Pixels a cut stream does not reach are
- * index 0 (palette entry 0 in RGB8 and RGBA8), as a viewer shows them; the
- * bytes between the end of a row and the next row's start are not written.
- * out_length must be at least what tesmora_decoded_size gives. info, when
- * not null, receives what tesmora_read_info would; when the file is a picture
- * but the call is refused (TESMORA_ERR_ARGUMENT, _STRIDE, _BUFFER_SIZE) it
- * still holds the width, height and palette, so a caller may pass no buffer
- * to learn the size without a second pass over the stream, and only
- * pixel_bytes_produced and complete are left 0. Returns the statuses of
- * tesmora_read_info, and TESMORA_ERR_ARGUMENT (unknown format or flag, out
- * null while pixels are to be written), TESMORA_ERR_STRIDE,
- * TESMORA_ERR_BUFFER_SIZE, TESMORA_ERR_NO_MEMORY (the 68 KiB working window
- * could not be had). Nothing is written to out unless the file is judged a
- * picture and the buffer is large enough. */
-TESMORA_API tesmora_status tesmora_decode(const void *data, size_t length, tesmora_format format,
-                                          uint32_t flags, size_t stride, void *out,
+ * index 0 (palette entry 0 in RGB8 and RGBA8), as a viewer shows them, or
+ * left as they are with TESMORA_OPTION_KEEP_UNREACHED; the bytes between the
+ * end of a row and the next row's start are not written. out_length must be
+ * at least what tesmora_decoded_size gives, and that size no more than
+ * options->max_output_bytes. info, when not null, receives what
+ * tesmora_read_info would with TESMORA_JUDGE_ALL; when the file is a picture
+ * but the call is refused (TESMORA_ERR_ARGUMENT, _STRIDE, _BUFFER_SIZE,
+ * _LIMIT) it still holds the width, height and palette, so a caller may pass
+ * no buffer to learn the size without a second pass over the stream, and
+ * complete is -1. Returns the statuses of tesmora_read_info, and
+ * TESMORA_ERR_ARGUMENT (unknown format or flag, out null while pixels are to
+ * be written), TESMORA_ERR_STRIDE, TESMORA_ERR_BUFFER_SIZE,
+ * TESMORA_ERR_NO_MEMORY (the 68 KiB working window could not be had).
+ * Nothing is written to out unless the file is judged a picture and the
+ * buffer is large enough. */
+TESMORA_API tesmora_status tesmora_decode(const void *data, size_t length, const tesmora_options *options,
+                                          tesmora_format format, uint32_t flags, size_t stride, void *out,
                                           size_t out_length, tesmora_info *info);
 
 /* The largest GRP file tesmora_encode can write for a width x height picture,

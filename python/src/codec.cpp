@@ -1,9 +1,9 @@
-#include "python/src/codec.h"
+#include "codec.h"
 
 #include <cstring>
 
-#include "python/src/errors.h"
-#include "python/src/input.h"
+#include "errors.h"
+#include "input.h"
 
 namespace py = pybind11;
 
@@ -49,7 +49,7 @@ Info ReadInfo(py::handle dataOrPath) {
     tesmora_status status;
     {
         py::gil_scoped_release released;
-        status = tesmora_read_info(in.data(), in.size(), &info.facts);
+        status = tesmora_read_info(in.data(), in.size(), nullptr, &info.facts);
     }
     if (status != TESMORA_OK) ThrowDecodeStatus(status, info.facts);
     return info;
@@ -66,7 +66,7 @@ std::unique_ptr<Picture> Decode(py::handle dataOrPath, py::handle mode) {
         py::gil_scoped_release released;
         // A decode into no buffer judges the file and stops at the pixels: the size,
         // without the pass over the whole stream that tesmora_read_info makes.
-        status = tesmora_decode(in.data(), in.size(), m.format, 0, 0, nullptr, 0, &picture->facts);
+        status = tesmora_decode(in.data(), in.size(), nullptr, m.format, 0, 0, nullptr, 0, &picture->facts);
         if (status == TESMORA_OK || status == TESMORA_ERR_BUFFER_SIZE)
             status = tesmora_decoded_size(&picture->facts, m.format, 0, &size);
     }
@@ -79,7 +79,7 @@ std::unique_ptr<Picture> Decode(py::handle dataOrPath, py::handle mode) {
     char* out = PyBytes_AS_STRING(pixels);
     {
         py::gil_scoped_release released;
-        status = tesmora_decode(in.data(), in.size(), m.format, 0, 0, out, size, &picture->facts);
+        status = tesmora_decode(in.data(), in.size(), nullptr, m.format, 0, 0, out, size, &picture->facts);
     }
     if (status != TESMORA_OK) ThrowDecodeStatus(status, picture->facts);
     return picture;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "python/src/picture.h"
+#include "picture.h"
 
 namespace tesmora_python {
 

@@ -1,4 +1,4 @@
-#include "python/src/errors.h"
+#include "errors.h"
 
 #include <string>
 
@@ -20,8 +20,8 @@ const char* const kStatusNames[] = {
 static_assert(sizeof kStatusNames / sizeof kStatusNames[0] == TESMORA_ERR_TOO_LARGE + 1, "a name for every status");
 
 std::string Explain(tesmora_status status, const tesmora_info* info) {
-    std::string text(tesmora_explain(status, info, nullptr, 0), '\0');
-    tesmora_explain(status, info, &text[0], text.size() + 1);
+    std::string text(tesmora_explain(status, info, nullptr, nullptr, 0), '\0');
+    tesmora_explain(status, info, nullptr, &text[0], text.size() + 1);
     return text;
 }
 

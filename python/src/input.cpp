@@ -1,4 +1,4 @@
-#include "python/src/input.h"
+#include "input.h"
 
 #include <pybind11/pybind11.h>
 

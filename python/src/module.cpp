@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "python/src/codec.h"
-#include "python/src/errors.h"
-#include "python/src/picture.h"
+#include "codec.h"
+#include "errors.h"
+#include "picture.h"
 #include "tesmora/tesmora.h"
 
 namespace py = pybind11;

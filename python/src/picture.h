@@ -11,12 +11,19 @@
 
 namespace tesmora_python {
 
+// An empty tesmora_info the library may write into.
+inline tesmora_info EmptyInfo() {
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    return info;
+}
+
 struct Info {
-    tesmora_info facts;
+    tesmora_info facts = EmptyInfo();
 };
 
 struct Picture {
-    tesmora_info facts;
+    tesmora_info facts = EmptyInfo();
     size_t channels;       // bytes a pixel: 1, 3 or 4
     pybind11::bytes pixels; // height rows of width * channels bytes, top row first
 };

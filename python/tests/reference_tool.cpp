@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tesmora/tesmora.h"
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 #include "testing/synth.h"
 
 namespace {
@@ -47,7 +47,7 @@ bool WriteFile(const std::string& path, const uint8_t* data, size_t length) {
 
 std::string Explain(tesmora_status status, const tesmora_info& info) {
     char text[512];
-    tesmora_explain(status, &info, text, sizeof text);
+    tesmora_explain(status, &info, nullptr, text, sizeof text);
     return text;
 }
 
@@ -56,15 +56,16 @@ std::string Explain(tesmora_status status, const tesmora_info& info) {
 bool DumpCase(const std::string& dir, size_t index, const std::string& name, const Bytes& bytes, std::FILE* manifest) {
     const std::string base = dir + "/" + std::to_string(index);
     if (!WriteFile(base + ".grp", bytes.data(), bytes.size())) return false;
-    tesmora_info info;
-    const tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), &info);
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    const tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), nullptr, &info);
     if (status == TESMORA_OK) {
         if (!WriteFile(base + ".pal", info.palette, sizeof info.palette)) return false;
         for (const Format& f : kFormats) {
             size_t size = 0;
             if (tesmora_decoded_size(&info, f.format, 0, &size) != TESMORA_OK) return false;
             Bytes out(size);
-            if (tesmora_decode(bytes.data(), bytes.size(), f.format, 0, 0, out.data(), out.size(), nullptr) != TESMORA_OK ||
+            if (tesmora_decode(bytes.data(), bytes.size(), nullptr, f.format, 0, 0, out.data(), out.size(), nullptr) != TESMORA_OK ||
                 !WriteFile(base + "." + f.name, out.data(), out.size()))
                 return false;
         }
@@ -100,7 +101,7 @@ int Synth(char** argv) {
     else return 2;
     const auto width = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
     const auto height = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10));
-    const IndexedPicture p = MakeSynthPicture(k, width, height, static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10)));
+    const SynthPicture p = MakeSynthPicture(k, width, height, static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 10)));
     size_t bound;
     if (tesmora_encode_bound(width, height, &bound) != TESMORA_OK) return 1;
     Bytes file(bound);
@@ -136,23 +137,25 @@ int Time(char** argv) {
     using Clock = std::chrono::steady_clock;
     double fresh = 1e9;
     double kept = 1e9;
-    tesmora_info info;
+    tesmora_info info{};
+    info.struct_size = sizeof info;
     size_t size = 0;
-    if (tesmora_read_info(bytes.data(), bytes.size(), &info) != TESMORA_OK ||
+    if (tesmora_read_info(bytes.data(), bytes.size(), nullptr, &info) != TESMORA_OK ||
         tesmora_decoded_size(&info, format->format, 0, &size) != TESMORA_OK)
         return 1;
     // One loop after the other: alternating two buffers would time the caches, not the decode.
     for (int r = 0; r < repeats; ++r) {
         auto t0 = Clock::now();
-        tesmora_info i;
+        tesmora_info i{};
+        i.struct_size = sizeof i;
         size_t n;
-        const tesmora_status judged = tesmora_decode(bytes.data(), bytes.size(), format->format, 0, 0, nullptr, 0, &i);
+        const tesmora_status judged = tesmora_decode(bytes.data(), bytes.size(), nullptr, format->format, 0, 0, nullptr, 0, &i);
         if ((judged != TESMORA_OK && judged != TESMORA_ERR_BUFFER_SIZE) ||
             tesmora_decoded_size(&i, format->format, 0, &n) != TESMORA_OK)
             return 1;
         void* out = std::malloc(n ? n : 1);
         if (out == nullptr ||
-            tesmora_decode(bytes.data(), bytes.size(), format->format, 0, 0, out, n, nullptr) != TESMORA_OK)
+            tesmora_decode(bytes.data(), bytes.size(), nullptr, format->format, 0, 0, out, n, nullptr) != TESMORA_OK)
             return 1;
         std::free(out);
         fresh = std::min(fresh, std::chrono::duration<double>(Clock::now() - t0).count());
@@ -160,7 +163,7 @@ int Time(char** argv) {
     Bytes buffer(size);
     for (int r = 0; r < repeats; ++r) {
         auto t0 = Clock::now();
-        if (tesmora_decode(bytes.data(), bytes.size(), format->format, 0, 0, buffer.data(), size, nullptr) !=
+        if (tesmora_decode(bytes.data(), bytes.size(), nullptr, format->format, 0, 0, buffer.data(), size, nullptr) !=
             TESMORA_OK)
             return 1;
         kept = std::min(kept, std::chrono::duration<double>(Clock::now() - t0).count());

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "tests/cli/cli_support.h"
-#include "tests/fixtures/grp_fixtures.h"
-#include "tools/bmp.h"
-#include "tools/png_file.h"
+#include "testing/grp_fixtures.h"
+#include "bmp.h"
+#include "png_file.h"
 #include "testing/synth.h"
 
 namespace {
@@ -28,13 +28,13 @@ std::map<std::string, IndexedPicture> MessyPictures() {
     uint32_t seed = 1;
     for (const char* name : {"top.grp", "Upper.GRP", "with space.grp", "日本語/絵.grp", "accents/café déjà.grp",
                              "deep/a/b/c.grp", "deep/top.grp"})
-        p[name] = MakeSynthPicture(SynthKind::kAnime, 20 + seed, 10 + seed, seed), ++seed;
+        p[name] = Drawn(SynthKind::kAnime, 20 + seed, 10 + seed, seed), ++seed;
     return p;
 }
 
 // A stream that stops after the head and 19 of 200 pixels.
 Bytes CutFile() {
-    const IndexedPicture p = MakeSynthPicture(SynthKind::kRandom, 20, 10, 6);
+    const IndexedPicture p = Drawn(SynthKind::kRandom, 20, 10, 6);
     const Bytes image = fixtures::MakeGrpImage(20, 10, p.palette, p.pixels);
     return fixtures::MakeSzdd(static_cast<uint32_t>(image.size()), fixtures::StoreAsLiterals(image.data(), 800));
 }
@@ -196,7 +196,7 @@ TEST(Batch, MessagesComeInInputOrderWhateverTheJobs) {
 
 TEST(Batch, StandardInputAndOutput) {
     cli::ScratchDir dir;
-    const IndexedPicture picture = MakeSynthPicture(SynthKind::kAnime, 33, 17, 3);
+    const IndexedPicture picture = Drawn(SynthKind::kAnime, 33, 17, 3);
     const Bytes grp = cli::PackedPicture(picture);
     cli::WriteBytes(dir / "in.grp", grp);
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/cli_support.h"
-#include "tools/bmp.h"
+#include "bmp.h"
 
 namespace {
 

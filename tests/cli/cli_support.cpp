@@ -140,7 +140,7 @@ Bytes PackedPicture(const IndexedPicture& p) {
 }
 
 Bytes PackedPicture(uint32_t width, uint32_t height, uint32_t seed) {
-    return PackedPicture(MakeSynthPicture(SynthKind::kAnime, width, height, seed));
+    return PackedPicture(Drawn(SynthKind::kAnime, width, height, seed));
 }
 
 bool ReadPalettedPng(const std::string& path, IndexedPicture* picture_ret) {
@@ -179,3 +179,7 @@ bool ReadPalettedPng(const std::string& path, IndexedPicture* picture_ret) {
 }
 
 }  // namespace cli
+
+IndexedPicture Drawn(SynthKind kind, uint32_t width, uint32_t height, uint32_t seed) {
+    return SynthAs<IndexedPicture>(MakeSynthPicture(kind, width, height, seed));
+}

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/picture.h"
+#include "picture.h"
+#include "testing/synth.h"
+
+// A picture we draw ourselves, as the tool holds it.
+IndexedPicture Drawn(SynthKind kind, uint32_t width, uint32_t height, uint32_t seed);
 
 namespace cli {
 

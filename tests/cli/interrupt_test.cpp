@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "tests/cli/cli_support.h"
-#include "tools/bmp.h"
+#include "bmp.h"
 #include "testing/synth.h"
 
 namespace {
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 TEST(Interrupt, LeavesNoTemporaryFileAndOnlyWholeOutputs) {
     cli::ScratchDir dir;
     // Big enough that a signal finds files half written.
-    const IndexedPicture picture = MakeSynthPicture(SynthKind::kPhoto, 1600, 1200, 4);
+    const IndexedPicture picture = Drawn(SynthKind::kPhoto, 1600, 1200, 4);
     const cli::Bytes grp = cli::PackedPicture(picture);
     cli::Bytes bmp;
     ASSERT_TRUE(EncodeBmp(picture, &bmp));

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "tests/cli/cli_support.h"
-#include "tools/png_file.h"
+#include "png_file.h"
 #include "testing/synth.h"
 
 namespace {
@@ -92,7 +92,7 @@ TEST(EncodePngZlib, LibpngReadsBackTheSamePixelsAtTheSizeLibpngWrites) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         cli::ScratchDir dir;
-        const IndexedPicture picture = MakeSynthPicture(c.kind, c.width, c.height, 5);
+        const IndexedPicture picture = Drawn(c.kind, c.width, c.height, 5);
         Bytes ours, libpngs;
         ASSERT_TRUE(EncodePngZlib(picture, &ours));
         ASSERT_TRUE(EncodePng(picture, &libpngs));
@@ -157,7 +157,7 @@ TEST(DecodePngZlib, ReadsEveryKindLibpngWritesAsTheLibpngReaderDoes) {
 }
 
 TEST(DecodePngZlib, RefusesDamagedFilesInWords) {
-    const IndexedPicture picture = MakeSynthPicture(SynthKind::kAnime, 40, 30, 3);
+    const IndexedPicture picture = Drawn(SynthKind::kAnime, 40, 30, 3);
     Bytes good;
     ASSERT_TRUE(EncodePngZlib(picture, &good));
     Bytes badCrc = good;
@@ -166,7 +166,7 @@ TEST(DecodePngZlib, RefusesDamagedFilesInWords) {
     // The IDAT data cut in the middle, its chunk length and checksum made right.
     Bytes shortData;
     {
-        IndexedPicture big = MakeSynthPicture(SynthKind::kRandom, 64, 64, 3);
+        IndexedPicture big = Drawn(SynthKind::kRandom, 64, 64, 3);
         Bytes file;
         ASSERT_TRUE(EncodePngZlib(big, &file));
         const size_t idat = 8 + 25 + 12 + 768;  // signature, IHDR, PLTE chunks

@@ -9,9 +9,9 @@
 
 #include "testing/reference_lzss.h"
 #include "tests/cli/cli_support.h"
-#include "tests/fixtures/grp_fixtures.h"
-#include "tools/bmp.h"
-#include "tools/png_file.h"
+#include "testing/grp_fixtures.h"
+#include "bmp.h"
+#include "png_file.h"
 #include "testing/synth.h"
 
 namespace {
@@ -49,7 +49,7 @@ TEST(RoundTrip, PackThenConvertGivesBackIndicesAndPalette) {
     for (const PictureCase& c : kCases) {
         SCOPED_TRACE(c.name);
         cli::ScratchDir dir;
-        const IndexedPicture picture = MakeSynthPicture(c.kind, c.width, c.height, 11);
+        const IndexedPicture picture = Drawn(c.kind, c.width, c.height, 11);
         Bytes bmp, png;
         ASSERT_TRUE(EncodeBmp(picture, &bmp));
         ASSERT_TRUE(EncodePng(picture, &png));
@@ -118,7 +118,7 @@ TEST(ClassicTools, MsexpandGivesTheSameBytesAndMscompressIsNeverSmaller) {
     for (const PictureCase& c : kCases) {
         SCOPED_TRACE(c.name);
         cli::ScratchDir dir;
-        const IndexedPicture picture = MakeSynthPicture(c.kind, c.width, c.height, 11);
+        const IndexedPicture picture = Drawn(c.kind, c.width, c.height, 11);
         Bytes bmp;
         ASSERT_TRUE(EncodeBmp(picture, &bmp));
         cli::WriteBytes(dir / "in.bmp", bmp);

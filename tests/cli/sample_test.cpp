@@ -13,7 +13,7 @@ TEST(BundledSample, ConvertsToAPngLibpngOpensHoldingOurOwnPicture) {
     IndexedPicture back;
     ASSERT_TRUE(cli::ReadPalettedPng(dir / "sample.png", &back));
     // The sample is tesmora_make_sample's picture; scripts/make-sample.sh remakes it.
-    const IndexedPicture drawn = MakeSynthPicture(SynthKind::kAnime, 317, 203, 2026);
+    const IndexedPicture drawn = Drawn(SynthKind::kAnime, 317, 203, 2026);
     EXPECT_NE(back.width % 4, 0u);
     EXPECT_EQ(back.width, drawn.width);
     EXPECT_EQ(back.height, drawn.height);

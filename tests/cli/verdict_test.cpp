@@ -5,15 +5,16 @@
 
 #include "tesmora/tesmora.h"
 #include "tests/cli/cli_support.h"
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 
 namespace {
 
 std::string Explained(const fixtures::Bytes& bytes, tesmora_status* status_ret) {
-    tesmora_info info;
-    *status_ret = tesmora_read_info(bytes.data(), bytes.size(), &info);
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    *status_ret = tesmora_read_info(bytes.data(), bytes.size(), nullptr, &info);
     char words[256];
-    tesmora_explain(*status_ret, &info, words, sizeof words);
+    tesmora_explain(*status_ret, &info, nullptr, words, sizeof words);
     return words;
 }
 

@@ -46,7 +46,7 @@ Bytes Concat(Bytes a, const Bytes& b) {
 }
 
 Bytes Picture(SynthKind kind, uint32_t w, uint32_t h) {
-    IndexedPicture p = MakeSynthPicture(kind, w, h, 7);
+    SynthPicture p = MakeSynthPicture(kind, w, h, 7);
     return Concat(p.palette, p.pixels);
 }
 

@@ -12,7 +12,7 @@
 #include "encode/szdd_write.h"
 #include "tesmora/tesmora.h"
 #include "testing/reference_lzss.h"
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ Reference Expand(const Bytes& file) {
 
 std::string Explain(tesmora_status status, const tesmora_info* info) {
     char text[256];
-    tesmora_explain(status, info, text, sizeof text);
+    tesmora_explain(status, info, nullptr, text, sizeof text);
     return text;
 }
 
@@ -54,14 +54,16 @@ TEST(LibraryVerdict, EveryStandardCase) {
     for (const fixtures::FileCase& c : fixtures::StandardCases()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(tesmora_probe(c.bytes.data(), c.bytes.size()), c.supported);
-        tesmora_info info;
-        const tesmora_status status = tesmora_read_info(c.bytes.data(), c.bytes.size(), &info);
+        tesmora_info info{};
+        info.struct_size = sizeof info;
+        const tesmora_status status = tesmora_read_info(c.bytes.data(), c.bytes.size(), nullptr, &info);
         EXPECT_EQ(status, c.status) << Explain(status, &info);
         // Decoding reaches the same verdict, and for a picture the same facts.
         const bool picture = c.status == TESMORA_OK;
         std::vector<uint8_t> out(picture ? size_t{c.width} * c.height + 1 : 1, kUntouched);
-        tesmora_info decoded;
-        EXPECT_EQ(tesmora_decode(c.bytes.data(), c.bytes.size(), TESMORA_FORMAT_INDEX8, 0, 0, out.data(),
+        tesmora_info decoded{};
+        decoded.struct_size = sizeof decoded;
+        EXPECT_EQ(tesmora_decode(c.bytes.data(), c.bytes.size(), nullptr, TESMORA_FORMAT_INDEX8, 0, 0, out.data(),
                                  out.size(), &decoded),
                   c.status);
         if (c.status != TESMORA_OK) continue;
@@ -113,8 +115,9 @@ TEST(LibraryVerdict, FactsNamedByTheReason) {
         {"no container", Bytes{'B', 'M'}, TESMORA_ERR_NO_CONTAINER, "not a GRP image (no SZDD container)"},
     };
     for (const Case& c : cases) {
-        tesmora_info info;
-        EXPECT_EQ(tesmora_read_info(c.bytes.data(), c.bytes.size(), &info), c.status) << c.name;
+        tesmora_info info{};
+        info.struct_size = sizeof info;
+        EXPECT_EQ(tesmora_read_info(c.bytes.data(), c.bytes.size(), nullptr, &info), c.status) << c.name;
         EXPECT_EQ(Explain(c.status, &info), c.text) << c.name;
     }
 }
@@ -127,10 +130,10 @@ TEST(LibraryVerdict, EveryStatusHasItsOwnText) {
     EXPECT_STREQ(tesmora_status_text(static_cast<tesmora_status>(99)), "unknown status");
     // Cut to the capacity and terminated; the whole length returned.
     char small[8];
-    const size_t whole = tesmora_explain(TESMORA_ERR_NOT_GRP, nullptr, small, sizeof small);
+    const size_t whole = tesmora_explain(TESMORA_ERR_NOT_GRP, nullptr, nullptr, small, sizeof small);
     EXPECT_EQ(whole, std::strlen(tesmora_status_text(TESMORA_ERR_NOT_GRP)));
     EXPECT_STREQ(small, "not a G");
-    EXPECT_EQ(tesmora_explain(TESMORA_ERR_NOT_GRP, nullptr, nullptr, 0), whole);
+    EXPECT_EQ(tesmora_explain(TESMORA_ERR_NOT_GRP, nullptr, nullptr, nullptr, 0), whole);
     EXPECT_STREQ(tesmora_version(), TESMORA_VERSION_STRING);
 }
 
@@ -157,8 +160,9 @@ TEST(LibraryDecode, EveryFormatStrideAndOrientation) {
     const tesmora_format formats[] = {TESMORA_FORMAT_INDEX8, TESMORA_FORMAT_RGB8, TESMORA_FORMAT_RGBA8};
     for (const Bytes& file : files) {
         const Reference ref = Expand(file);
-        tesmora_info info;
-        ASSERT_EQ(tesmora_read_info(file.data(), file.size(), &info), TESMORA_OK);
+        tesmora_info info{};
+        info.struct_size = sizeof info;
+        ASSERT_EQ(tesmora_read_info(file.data(), file.size(), nullptr, &info), TESMORA_OK);
         for (tesmora_format format : formats) {
             const size_t bpp = format == TESMORA_FORMAT_INDEX8 ? 1 : format == TESMORA_FORMAT_RGB8 ? 3 : 4;
             for (size_t extra : {size_t{0}, size_t{5}}) {
@@ -171,8 +175,9 @@ TEST(LibraryDecode, EveryFormatStrideAndOrientation) {
                     ASSERT_EQ(tesmora_decoded_size(&info, format, stride, &size), TESMORA_OK);
                     ASSERT_EQ(size, stride * (ref.height - 1) + ref.width * bpp);
                     Bytes out(size + 1, kUntouched);
-                    tesmora_info got;
-                    ASSERT_EQ(tesmora_decode(file.data(), file.size(), format, flags, stride, out.data(), size, &got),
+                    tesmora_info got{};
+                    got.struct_size = sizeof got;
+                    ASSERT_EQ(tesmora_decode(file.data(), file.size(), nullptr, format, flags, stride, out.data(), size, &got),
                               TESMORA_OK);
                     EXPECT_EQ(got.pixel_bytes_produced, info.pixel_bytes_produced);
                     bool same = true;
@@ -203,8 +208,9 @@ TEST(LibraryDecode, EveryFormatStrideAndOrientation) {
 
 TEST(LibraryDecode, RefusesWhatItCannotDoWithoutWriting) {
     const Bytes file = Compressed(7, 5);
-    tesmora_info info;
-    ASSERT_EQ(tesmora_read_info(file.data(), file.size(), &info), TESMORA_OK);
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    ASSERT_EQ(tesmora_read_info(file.data(), file.size(), nullptr, &info), TESMORA_OK);
     Bytes out(64, kUntouched);
     struct Case {
         const char* name;
@@ -230,20 +236,21 @@ TEST(LibraryDecode, RefusesWhatItCannotDoWithoutWriting) {
         {"null output", file.data(), file.size(), TESMORA_FORMAT_INDEX8, 0, 0, nullptr, 35, TESMORA_ERR_ARGUMENT},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(tesmora_decode(c.data, c.length, static_cast<tesmora_format>(c.format), c.flags, c.stride, c.out,
+        EXPECT_EQ(tesmora_decode(c.data, c.length, nullptr, static_cast<tesmora_format>(c.format), c.flags, c.stride, c.out,
                                  c.outLength, nullptr),
                   c.status)
             << c.name;
         EXPECT_EQ(out, Bytes(64, kUntouched)) << c.name;
     }
     // Asked with no buffer, the call still tells the size to allocate.
-    tesmora_info sized;
-    EXPECT_EQ(tesmora_decode(file.data(), file.size(), TESMORA_FORMAT_RGB8, 0, 0, nullptr, 0, &sized),
+    tesmora_info sized{};
+    sized.struct_size = sizeof sized;
+    EXPECT_EQ(tesmora_decode(file.data(), file.size(), nullptr, TESMORA_FORMAT_RGB8, 0, 0, nullptr, 0, &sized),
               TESMORA_ERR_BUFFER_SIZE);
     EXPECT_EQ(sized.width, 7u);
     EXPECT_EQ(sized.height, 5u);
     EXPECT_EQ(Bytes(sized.palette, sized.palette + 768), Bytes(info.palette, info.palette + 768));
-    EXPECT_EQ(tesmora_read_info(file.data(), file.size(), nullptr), TESMORA_ERR_ARGUMENT);
+    EXPECT_EQ(tesmora_read_info(file.data(), file.size(), nullptr, nullptr), TESMORA_ERR_ARGUMENT);
     EXPECT_EQ(tesmora_probe(nullptr, 100), 0);
     size_t size;
     EXPECT_EQ(tesmora_decoded_size(&info, TESMORA_FORMAT_INDEX8, 6, &size), TESMORA_ERR_STRIDE);
@@ -255,8 +262,9 @@ TEST(LibraryDecode, RefusesWhatItCannotDoWithoutWriting) {
 
 TEST(LibraryDecode, EmptyPictureNeedsNoBuffer) {
     const Bytes file = fixtures::PackAsLiterals(fixtures::MakeGrpImage(0, 9, fixtures::TestPalette(), {}));
-    tesmora_info info;
-    EXPECT_EQ(tesmora_decode(file.data(), file.size(), TESMORA_FORMAT_RGB8, 0, 0, nullptr, 0, &info), TESMORA_OK);
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    EXPECT_EQ(tesmora_decode(file.data(), file.size(), nullptr, TESMORA_FORMAT_RGB8, 0, 0, nullptr, 0, &info), TESMORA_OK);
     EXPECT_EQ(info.height, 9u);
     EXPECT_EQ(info.complete, 1);
 }
@@ -288,8 +296,9 @@ TEST(LibraryEncode, RoundTripsWithAndWithoutStride) {
                   image.size());
         EXPECT_EQ(expanded, image);
         Bytes out(packed.size() + 1, kUntouched);
-        tesmora_info info;
-        ASSERT_EQ(tesmora_decode(file.data(), file.size(), TESMORA_FORMAT_INDEX8, 0, 0, out.data(), out.size(), &info),
+        tesmora_info info{};
+        info.struct_size = sizeof info;
+        ASSERT_EQ(tesmora_decode(file.data(), file.size(), nullptr, TESMORA_FORMAT_INDEX8, 0, 0, out.data(), out.size(), &info),
                   TESMORA_OK);
         EXPECT_EQ(Bytes(out.begin(), out.end() - 1), packed);
         // Too small an output is refused, the whole length known.

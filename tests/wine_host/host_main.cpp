@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/fixtures/conformance.h"
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 #include "tests/wine_host/loaded_plugin.h"
 #if defined(__i386__)
 #include "tests/wine_host/misaligned_call.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/fixtures/conformance.h"
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 #include "tests/wine_host/loaded_plugin.h"
 #include "tests/fixtures/observe.h"
 

@@ -36,7 +36,9 @@ class TesmoraApi {
     let out = 0;
     try {
       m.HEAPU8.set(bytes, data);
-      let status = m._tesmora_read_info(data, bytes.length, info);
+      m.HEAPU8.fill(0, info, info + this.infoSize);
+      new DataView(m.HEAPU8.buffer).setUint32(info, this.infoSize, true);
+      let status = m._tesmora_read_info(data, bytes.length, 0, info);
       let pixels = null;
       let memory = false;
       let decodeMs = 0;
@@ -52,7 +54,7 @@ class TesmoraApi {
             memory = true;
           } else {
             const start = performance.now();
-            status = m._tesmora_decode(data, bytes.length, format, 0, 0, out, size, info);
+            status = m._tesmora_decode(data, bytes.length, 0, format, 0, 0, out, size, info);
             decodeMs = performance.now() - start;
             if (status === TESMORA_OK) pixels = m.HEAPU8.slice(out, out + size);
           }
@@ -102,7 +104,7 @@ class TesmoraApi {
     const m = this.m;
     const text = this.alloc(EXPLAIN_CAPACITY);
     try {
-      const n = m._tesmora_explain(status, info, text, EXPLAIN_CAPACITY) >>> 0;
+      const n = m._tesmora_explain(status, info, 0, text, EXPLAIN_CAPACITY) >>> 0;
       return this.decoder.decode(m.HEAPU8.subarray(text, text + Math.min(n, EXPLAIN_CAPACITY - 1)));
     } finally {
       m._free(text);
@@ -119,7 +121,7 @@ class TesmoraApi {
       expandedLength: u32(f.expanded),
       pixelBytes: u32(f.pixelBytes),
       pixelBytesProduced: u32(f.produced),
-      complete: u32(f.complete) !== 0,
+      complete: u32(f.complete) === 1,
       palette: this.m.HEAPU8.slice(info + f.palette, info + f.palette + 768),
     };
   }

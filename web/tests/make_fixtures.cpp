@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tesmora/tesmora.h"
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 #include "testing/synth.h"
 
 namespace {
@@ -28,7 +28,7 @@ std::string JsonString(const std::string& s) {
     return out + "\"";
 }
 
-bool Encode(const IndexedPicture& p, std::vector<uint8_t>* file) {
+bool Encode(const SynthPicture& p, std::vector<uint8_t>* file) {
     size_t bound = 0;
     if (tesmora_encode_bound(p.width, p.height, &bound) != TESMORA_OK) return false;
     file->resize(bound);

@@ -43,7 +43,7 @@ double TimeDecode(const std::vector<uint8_t>& file, const tesmora_info& info, in
     double best = 1e30;
     for (int r = 0; r < runs; ++r) {
         const auto start = std::chrono::steady_clock::now();
-        tesmora_decode(file.data(), file.size(), TESMORA_FORMAT_RGBA8, 0, 0, rgba.data(), rgba.size(), nullptr);
+        tesmora_decode(file.data(), file.size(), nullptr, TESMORA_FORMAT_RGBA8, 0, 0, rgba.data(), rgba.size(), nullptr);
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count());
     }
@@ -75,10 +75,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tesmora_web_reference: cannot read %s\n", argv[a]);
             return 1;
         }
-        tesmora_info info;
-        const tesmora_status status = tesmora_read_info(file.data(), file.size(), &info);
+        tesmora_info info{};
+        info.struct_size = sizeof info;
+        const tesmora_status status = tesmora_read_info(file.data(), file.size(), nullptr, &info);
         char text[256];
-        tesmora_explain(status, &info, text, sizeof text);
+        tesmora_explain(status, &info, nullptr, text, sizeof text);
         std::string line = "{\"file\": " + JsonString(argv[a]) + ", \"status\": " + std::to_string(status) +
                            ", \"text\": " + JsonString(text);
         if (status == TESMORA_OK) {
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
             size_t size = 0;
             std::vector<uint8_t> rgb;
             if (tesmora_decoded_size(&info, TESMORA_FORMAT_RGB8, 0, &size) == TESMORA_OK) rgb.resize(size);
-            if (tesmora_decode(file.data(), file.size(), TESMORA_FORMAT_RGB8, 0, 0, rgb.data(), rgb.size(),
+            if (tesmora_decode(file.data(), file.size(), nullptr, TESMORA_FORMAT_RGB8, 0, 0, rgb.data(), rgb.size(),
                                &info) != TESMORA_OK) {
                 std::fprintf(stderr, "tesmora_web_reference: %s reads but does not decode\n", argv[a]);
                 return 1;

@@ -402,27 +402,6 @@ size_t LzssExpand(const uint8_t* stream, size_t streamLength, uint8_t* output,
     return produced;
 }
 
-size_t LzssMeasure(const uint8_t* stream, size_t streamLength, size_t outputCount) {
-    size_t readPos = 0;
-    size_t produced = 0;
-    while (produced < outputCount && readPos < streamLength) {
-        unsigned flags = stream[readPos++];
-        for (unsigned bit = 0; bit < 8 && produced < outputCount; ++bit, flags >>= 1) {
-            if (flags & 1) {
-                if (readPos >= streamLength) return produced;
-                ++readPos;
-                ++produced;
-                continue;
-            }
-            if (streamLength - readPos < 2) return produced;
-            const size_t length = (stream[readPos + 1] & 0x0F) + 3;
-            readPos += 2;
-            produced += length < outputCount - produced ? length : outputCount - produced;
-        }
-    }
-    return produced;
-}
-
 size_t LzssExpandStaged(const uint8_t* stream, size_t streamLength, size_t outputCount,
                         uint8_t* window, LzssSink sink, void* context) {
     return ExpandStaged(Indices{}, stream, streamLength, outputCount, window, sink, context);

@@ -1,6 +1,6 @@
 #include "host/exports.h"
 #include "host/head_buffer.h"
-#include "decode/verdict.h"
+#include "tesmora/tesmora.h"
 
 namespace {
 
@@ -12,11 +12,11 @@ int CheckSupported(const FileName& name, ULONG_PTR dw) {
     if (fileMode) {
         if (buffer != nullptr) {
             ReadFileHead(name, buffer);
-            answer = ProbeGrpHead(buffer);
+            answer = tesmora_probe(buffer, kHeadSize);
         }
     } else {
         // The host's own copy of the head; only read, never kept.
-        answer = ProbeGrpHead(reinterpret_cast<const uint8_t*>(dw));
+        answer = tesmora_probe(reinterpret_cast<const void*>(dw), kHeadSize);
     }
     ReleaseHeadBuffer(buffer);
     return answer;

@@ -20,7 +20,27 @@ const char* const kTexts[] = {
     "stride smaller than a row",
     "output buffer too small",
     "picture too large for a GRP file",
+    "picture above a limit",
 };
+
+const char* const kNames[] = {
+    "OK",
+    "ERR_NO_CONTAINER",
+    "ERR_NOT_GRP",
+    "ERR_IMAGE_TOO_SHORT",
+    "ERR_HEAD_CUT",
+    "ERR_DEPTH",
+    "ERR_DIMENSIONS",
+    "ERR_SIZE_OVERFLOW",
+    "ERR_PIXELS_EXCEED",
+    "ERR_NO_MEMORY",
+    "ERR_ARGUMENT",
+    "ERR_STRIDE",
+    "ERR_BUFFER_SIZE",
+    "ERR_TOO_LARGE",
+    "ERR_LIMIT",
+};
+static_assert(sizeof kNames == sizeof kTexts, "a name for every text");
 
 constexpr unsigned long kHead = TESMORA_HEAD_BYTES;
 
@@ -31,20 +51,25 @@ extern "C" const char* tesmora_status_text(tesmora_status status) {
     return k < sizeof kTexts / sizeof kTexts[0] ? kTexts[k] : "unknown status";
 }
 
-extern "C" size_t tesmora_explain(tesmora_status status, const tesmora_info* info, char* text,
-                                  size_t capacity) {
+extern "C" const char* tesmora_status_name(tesmora_status status) {
+    const auto k = static_cast<unsigned>(status);
+    return k < sizeof kNames / sizeof kNames[0] ? kNames[k] : nullptr;
+}
+
+extern "C" size_t tesmora_explain(tesmora_status status, const tesmora_info* info, const char* /*language*/,
+                                  char* text, size_t capacity) {
     char scratch[1];
     if (text == nullptr || capacity == 0) {
         text = scratch;
         capacity = sizeof scratch;
     }
     int n = -1;
-    if (info != nullptr) {
+    if (info != nullptr && info->struct_size >= sizeof(tesmora_info)) {
         const unsigned long w = info->width;
         const unsigned long h = info->height;
         switch (status) {
         case TESMORA_OK:
-            if (info->complete)
+            if (info->complete != 0)
                 n = std::snprintf(text, capacity, "%lu x %lu, %d bits per pixel", w, h, static_cast<int>(info->depth));
             else
                 n = std::snprintf(text, capacity, "%lu x %lu, %d bits per pixel, cut: the stream gives %lu of %lu pixel bytes",
@@ -86,6 +111,21 @@ extern "C" size_t tesmora_explain(tesmora_status status, const tesmora_info* inf
                               static_cast<unsigned long>(info->pixel_bytes),
                               static_cast<unsigned long>(info->pixel_bytes_held));
             break;
+        case TESMORA_ERR_LIMIT: {
+            const auto needed = static_cast<unsigned long long>(info->limit_needed);
+            const auto limit = static_cast<unsigned long long>(info->limit_value);
+            if (info->limit == TESMORA_LIMIT_WIDTH)
+                n = std::snprintf(text, capacity, "too large: width %llu is above the limit of %llu", needed, limit);
+            else if (info->limit == TESMORA_LIMIT_HEIGHT)
+                n = std::snprintf(text, capacity, "too large: height %llu is above the limit of %llu", needed, limit);
+            else if (info->limit == TESMORA_LIMIT_PIXELS)
+                n = std::snprintf(text, capacity, "too large: %lu x %lu is %llu pixels, above the limit of %llu", w, h,
+                                  needed, limit);
+            else if (info->limit == TESMORA_LIMIT_OUTPUT_BYTES)
+                n = std::snprintf(text, capacity, "too large: %lu x %lu decodes to %llu bytes, above the limit of %llu",
+                                  w, h, needed, limit);
+            break;
+        }
         case TESMORA_ERR_NO_MEMORY:
             if (info->expanded_length == UINT32_MAX)
                 n = std::snprintf(text, capacity, "out of memory: expanded length %lu cannot be held",

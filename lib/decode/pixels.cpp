@@ -1,4 +1,5 @@
 #include "decode/pixels.h"
+#include "decode/rows.h"
 
 #include <cstring>
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-constexpr size_t kGrpPaletteBytes = 768;
 
 // `palette` holds 768 bytes (red, green, blue per entry); `pixels` holds
 // `pixelsLength` bytes, which must be width x height. False when the sizes

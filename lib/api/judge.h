@@ -1,0 +1,22 @@
+// The verdict on a file held in memory, as far as the options ask, with every
+// fact it found written to a tesmora_info.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "api/options.h"
+#include "decode/verdict.h"
+
+struct Judgement {
+    SzddContainer container{};
+    GrpPicture picture{};
+};
+
+// Finds the container where the options place it, then judges it up to
+// `judge` (the count excepted: that is the caller's). `info` is cleared first.
+tesmora_status Judge(const void* data, size_t length, const Options& options, tesmora_judge judge,
+                     tesmora_info* info, Judgement* judgement_ret);
+
+// TESMORA_ERR_LIMIT with the numbers in `info` when `needed` is above `limit`.
+tesmora_status CheckLimit(tesmora_limit which, uint64_t needed, uint64_t limit, tesmora_info* info);

@@ -1,0 +1,37 @@
+// The caller's tesmora_options read once, with every default filled in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tesmora/tesmora.h"
+
+struct Options {
+    uint32_t flags = 0;
+    tesmora_container container = TESMORA_CONTAINER_PROBE;
+    tesmora_judge judge = TESMORA_JUDGE_ALL;
+    uint64_t containerOffset = 0;
+    uint64_t maxWidth = TESMORA_DEFAULT_MAX_WIDTH;
+    uint64_t maxHeight = TESMORA_DEFAULT_MAX_HEIGHT;
+    uint64_t maxPixels = TESMORA_DEFAULT_MAX_PIXELS;
+    uint64_t maxOutputBytes = TESMORA_DEFAULT_MAX_OUTPUT_BYTES;
+    void* (*allocate)(void* context, size_t size) = nullptr;
+    void (*release)(void* context, void* block) = nullptr;
+    void* allocatorContext = nullptr;
+
+    bool KeepUnreached() const { return (flags & TESMORA_OPTION_KEEP_UNREACHED) != 0; }
+    void* Allocate(size_t size) const;
+    void Release(void* block) const;
+};
+
+// Reads `options` (null: the defaults): only its first struct_size bytes, the
+// fields behind them taking their defaults. False for a struct_size of 0, or
+// a flag, placement or judgement this version does not know, or only one of
+// allocate and release.
+bool ReadOptions(const tesmora_options* options, Options* options_ret);
+
+// The caller's info can hold every field this version writes.
+bool InfoFits(const tesmora_info* info);
+
+// Copies `info` into the caller's, keeping the caller's struct_size.
+void WriteInfo(const tesmora_info& info, tesmora_info* out);
