@@ -21,6 +21,7 @@ HRESULT HresultFromStatus(tesmora_status status) {
             return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
         case TESMORA_ERR_DIMENSIONS:
         case TESMORA_ERR_SIZE_OVERFLOW:
+        case TESMORA_ERR_LIMIT:
             return WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
         case TESMORA_ERR_NO_MEMORY:
             return E_OUTOFMEMORY;

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "hresult.h"
-#include "limits.h"
 
 namespace wic {
 
@@ -19,23 +18,36 @@ constexpr size_t kHeadRead = 64 * 1024;
 // at most one stream byte and every eighth token a flag byte.
 size_t StreamBytesUsed(const tesmora_info& info) {
     const uint64_t expanded = uint64_t{TESMORA_HEAD_BYTES} + info.pixel_bytes;
-    const uint64_t used = uint64_t{info.container_offset} + 14 + expanded + expanded / 8 + 1;
+    const uint64_t used = info.container_offset + 14 + expanded + expanded / 8 + 1;
     return used > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(used);
 }
 
-// The verdict on bytes read so far, with the codec's own limits.
+// The library's default limits (as tesmora.h gives them) protect every
+// program here, Explorer's thumbnailer first: no more than 32768 pixels a
+// side, 178,956,970 pixels, 1 GiB of decoded output. Unreached pixels are
+// left to the zeroed plane, so a hostile file costs no more than its stream.
+tesmora_options Options(uint32_t judge) {
+    tesmora_options options{};
+    options.struct_size = sizeof options;
+    options.judge = judge;
+    options.flags = TESMORA_OPTION_KEEP_UNREACHED;
+    return options;
+}
+
+// The verdict on the container, the head, the sizes and the limits, from the
+// first bytes: nothing of the pixels is needed for it.
 HRESULT Judge(const StreamBytes& bytes, tesmora_info* info) {
-    const tesmora_status status = tesmora_read_info(bytes.data(), bytes.length(), info);
+    const tesmora_options options = Options(TESMORA_JUDGE_PICTURE);
+    const tesmora_status status = tesmora_read_info(bytes.data(), bytes.length(), &options, info);
     if (status != TESMORA_OK) return HresultFromStatus(status);
     // A picture without pixels is of no use to any WIC program.
-    if (info->width == 0 || info->height == 0 || !WithinLimits(info->width, info->height))
-        return WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
+    if ((info->flags & TESMORA_INFO_EMPTY) != 0) return WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
     return S_OK;
 }
 
 }  // namespace
 
-Picture::Picture() = default;
+Picture::Picture() { info_.struct_size = sizeof info_; }
 
 Picture::~Picture() { std::free(indices_); }
 
@@ -53,10 +65,7 @@ HRESULT Picture::Load(IStream* stream, Picture** picture_ret) {
     StreamBytes& file = picture->file_;
     HRESULT hr = file.ReadFromStart(stream, kHeadRead);
     if (SUCCEEDED(hr)) hr = Judge(file, &picture->info_);
-    if (SUCCEEDED(hr) && !file.ended() && !picture->info_.complete) {
-        hr = file.ReadUpTo(stream, StreamBytesUsed(picture->info_));
-        if (SUCCEEDED(hr)) hr = Judge(file, &picture->info_);
-    }
+    if (SUCCEEDED(hr) && !file.ended()) hr = file.ReadUpTo(stream, StreamBytesUsed(picture->info_));
     if (FAILED(hr)) {
         picture->Release();
         return hr;
@@ -74,7 +83,8 @@ HRESULT Picture::Probe(IStream* stream, bool* ours_ret) {
     if (FAILED(hr)) return hr;
     StreamBytes head;
     hr = head.ReadFromStart(stream, kHeadRead);
-    tesmora_info info;
+    tesmora_info info{};
+    info.struct_size = sizeof info;
     if (SUCCEEDED(hr)) *ours_ret = Judge(head, &info) == S_OK;
     LARGE_INTEGER back;
     back.QuadPart = static_cast<LONGLONG>(position.QuadPart);
@@ -97,14 +107,16 @@ HRESULT Picture::Indices(const uint8_t** indices_ret) {
     HRESULT hr = decodeResult_;
     if (!decoded_) {
         const size_t size = size_t{info_.width} * info_.height;  // within the limits: fits
-        indices_ = static_cast<uint8_t*>(std::malloc(size));
+        // Zeroed: pixels a cut stream does not reach show index 0, as in a viewer.
+        indices_ = static_cast<uint8_t*>(std::calloc(size, 1));
         if (indices_ == nullptr) {
             // Not kept: a later call may find the memory.
             hr = E_OUTOFMEMORY;
         } else {
-            tesmora_info decoded;
-            const tesmora_status status = tesmora_decode(file_.data(), file_.length(), TESMORA_FORMAT_INDEX8, 0,
-                                                         info_.width, indices_, size, &decoded);
+            const tesmora_options options = Options(TESMORA_JUDGE_ALL);
+            const tesmora_status status = tesmora_decode(file_.data(), file_.length(), &options,
+                                                         TESMORA_FORMAT_INDEX8, 0, info_.width, indices_, size,
+                                                         nullptr);
             hr = decodeResult_ = HresultFromStatus(status);
             decoded_ = true;
             // The file's bytes are of no more use once its pixels are out.

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 #include "tests/wic_host/wic_checks.h"
 
 namespace wic_host {
@@ -51,10 +51,11 @@ std::wstring WriteTestFile(const std::string& dir, const std::string& name, cons
 
 HRESULT ExpectedInitialize(const Expected& e) {
     switch (e.status) {
-        case TESMORA_OK: {
-            const uint64_t pixels = uint64_t{e.info.width} * e.info.height;
-            return pixels == 0 || pixels > 178956970 ? WINCODEC_ERR_IMAGESIZEOUTOFRANGE : S_OK;
-        }
+        // The library's default limits decide; a picture without pixels is declined.
+        case TESMORA_OK:
+            return (e.info.flags & TESMORA_INFO_EMPTY) != 0 ? WINCODEC_ERR_IMAGESIZEOUTOFRANGE : S_OK;
+        case TESMORA_ERR_LIMIT:
+            return WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
         case TESMORA_ERR_NO_CONTAINER:
         case TESMORA_ERR_NOT_GRP:
             return WINCODEC_ERR_UNKNOWNIMAGEFORMAT;

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "testing/tiny_files.h"
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 #include "tests/wic_host/wic_checks.h"
 
 namespace wic_host {
@@ -36,8 +36,13 @@ void CheckHostileSizes(const std::string& dir) {
         {"903 bytes declaring 65536 x 32767", HugePictureIn903Bytes(), WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
         {"12471 x 14351: above the pixel limit", TinyFileWithLargePicture(12471, 14351, 1000),
          WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
-        {"1 x 178956971: one pixel above", TinyFileWithLargePicture(1, 178956971, 1000),
+        {"12470 x 14352: a row above the pixel limit", TinyFileWithLargePicture(12470, 14352, 1000),
          WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
+        {"32769 x 1: above the width limit", TinyFileWithLargePicture(32769, 1, 1000),
+         WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
+        {"1 x 32769: above the height limit", TinyFileWithLargePicture(1, 32769, 1000),
+         WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
+        {"32768 x 32: at the width limit", TinyFileWithLargePicture(32768, 32, 1000), S_OK},
         {"2147483647 x 1", TinyFileWithLargePicture(0x7FFFFFFF, 1, 1000), WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
         {"0 x 5: no pixels", TinyFileWithLargePicture(0, 5, 0), WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
         {"12470 x 14351: the limit itself", TinyFileWithLargePicture(12470, 14351, 1000), S_OK},
@@ -56,8 +61,9 @@ void CheckHostileSizes(const std::string& dir) {
         Check(std::string(c.name) + ": by file", c.initialize == S_OK ? found == S_OK : FAILED(found), Hex(found));
         if (hr != S_OK) continue;
         // At the limit: the cut stream's pixels as the library says, zeros behind.
-        tesmora_info info;
-        tesmora_read_info(c.file.data(), c.file.size(), &info);
+        tesmora_info info{};
+        info.struct_size = sizeof info;
+        tesmora_read_info(c.file.data(), c.file.size(), nullptr, &info);
         Ref<IWICBitmapFrameDecode> frame;
         UINT w = 0, h = 0;
         hr = decoder->GetFrame(0, &frame);

@@ -1,7 +1,7 @@
 // CopyPixels as a program calls it: rectangles, strides that are not the
 // width, buffers of exactly the size and one byte less; and the scaled
 // copies of IWICBitmapSourceTransform.
-#include "tests/fixtures/grp_fixtures.h"
+#include "testing/grp_fixtures.h"
 #include "tests/wic_host/wic_checks.h"
 
 namespace wic_host {

@@ -47,16 +47,17 @@ std::wstring Wide(const std::string& utf8) {
 
 Expected Decode(const Bytes& file) {
     Expected e{};
-    e.info.width = 0;
-    e.status = tesmora_read_info(file.data(), file.size(), &e.info);
+    e.info.struct_size = sizeof e.info;
+    e.status = tesmora_read_info(file.data(), file.size(), nullptr, &e.info);
     if (e.status != TESMORA_OK) return e;
     const uint64_t pixels = uint64_t{e.info.width} * e.info.height;
     if (pixels > (uint64_t{1} << 26)) return e;  // the hostile sizes: not decoded here
     e.indices.resize(static_cast<size_t>(pixels));
     e.rgba.resize(static_cast<size_t>(pixels) * 4);
-    tesmora_decode(file.data(), file.size(), TESMORA_FORMAT_INDEX8, 0, 0, e.indices.data(), e.indices.size(),
+    tesmora_decode(file.data(), file.size(), nullptr, TESMORA_FORMAT_INDEX8, 0, 0, e.indices.data(),
+                   e.indices.size(), nullptr);
+    tesmora_decode(file.data(), file.size(), nullptr, TESMORA_FORMAT_RGBA8, 0, 0, e.rgba.data(), e.rgba.size(),
                    nullptr);
-    tesmora_decode(file.data(), file.size(), TESMORA_FORMAT_RGBA8, 0, 0, e.rgba.data(), e.rgba.size(), nullptr);
     return e;
 }
 
