@@ -187,14 +187,19 @@ constexpr SharedValue kShared[] = {
     {L"SystemFileAssociations\\", kPreviewKey, nullptr, kPreviewHandler},
 };
 
-// Keys Register may have made for the shared values, the deepest first.
-constexpr struct {
-    const wchar_t* under;
-    const wchar_t* sub;
-} kSharedKeys[] = {
-    {L"", kThumbnailKey}, {L"", kPreviewKey}, {L"", L"ShellEx"}, {L"", nullptr},
-    {L"SystemFileAssociations\\", kThumbnailKey}, {L"SystemFileAssociations\\", kPreviewKey},
-    {L"SystemFileAssociations\\", L"ShellEx"}, {L"SystemFileAssociations\\", nullptr},
+// Keys Register may have made for the shared values, below the classes' key,
+// the deepest first. SystemFileAssociations is there on every Windows, but
+// not in a fresh Wine prefix.
+constexpr const wchar_t* kSharedKeys[] = {
+    L".grp\\ShellEx\\{e357fccd-a995-4576-b01f-234630154e96}",
+    L".grp\\ShellEx\\{8895b1c6-b41f-4c1c-a562-0d564250836f}",
+    L".grp\\ShellEx",
+    L".grp",
+    L"SystemFileAssociations\\.grp\\ShellEx\\{e357fccd-a995-4576-b01f-234630154e96}",
+    L"SystemFileAssociations\\.grp\\ShellEx\\{8895b1c6-b41f-4c1c-a562-0d564250836f}",
+    L"SystemFileAssociations\\.grp\\ShellEx",
+    L"SystemFileAssociations\\.grp",
+    L"SystemFileAssociations",
 };
 
 bool WriteExplorerEntries(Writer& w, Scope scope) {
@@ -251,6 +256,15 @@ void Keep(HRESULT* first, HRESULT hr) {
     if (SUCCEEDED(*first) && FAILED(hr)) *first = hr;
 }
 
+void RemoveExplorerEntries(HKEY root, Scope scope, HRESULT* result) {
+    HRESULT& first = *result;
+    for (const SharedValue& v : kShared)
+        Keep(&first, RemoveValueIfOurs(root, ExtensionKey(v.under, v.sub), v.name, v.text));
+    for (const wchar_t* key : kSharedKeys) Keep(&first, RemoveKeyIfEmpty(root, Text() << kClasses << key));
+    if (scope == Scope::kMachine) Keep(&first, RemoveValueIfOurs(root, Text() << kKindMap, kExtension, L"picture"));
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}
+
 }  // namespace
 
 HRESULT Register(Scope scope) {
@@ -270,12 +284,13 @@ HRESULT Unregister(Scope scope) {
     HRESULT first = S_OK;
     Keep(&first, RemoveTree(root, InstanceKey()));
     Keep(&first, RemoveTree(root, ClassKey()));
-    if (!OwnsExplorerEntries()) return first;
-    for (const SharedValue& v : kShared)
-        Keep(&first, RemoveValueIfOurs(root, ExtensionKey(v.under, v.sub), v.name, v.text));
-    for (const auto& k : kSharedKeys) Keep(&first, RemoveKeyIfEmpty(root, ExtensionKey(k.under, k.sub)));
-    if (scope == Scope::kMachine) Keep(&first, RemoveValueIfOurs(root, Text() << kKindMap, kExtension, L"picture"));
-    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    // A user's classes may have had none of these before.
+    const Text category = Text() << kClasses << L"CLSID\\" << CATID_WICBitmapDecoders;
+    Keep(&first, RemoveKeyIfEmpty(root, Text(category) << L"\\Instance"));
+    Keep(&first, RemoveKeyIfEmpty(root, category));
+    Keep(&first, RemoveKeyIfEmpty(root, Text() << kClasses << L"CLSID"));
+    if (OwnsExplorerEntries()) RemoveExplorerEntries(root, scope, &first);
+    Keep(&first, RemoveKeyIfEmpty(root, Text() << L"Software\\Classes"));
     return first;
 }
 
