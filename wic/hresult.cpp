@@ -29,7 +29,8 @@ HRESULT HresultFromStatus(tesmora_status status) {
         case TESMORA_ERR_STRIDE:
         case TESMORA_ERR_BUFFER_SIZE:
             return E_INVALIDARG;
-        case TESMORA_ERR_TOO_LARGE:
+        default:
+            // The statuses of packing, which a decode never gives.
             break;
     }
     return E_FAIL;

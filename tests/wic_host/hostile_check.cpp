@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "testing/hostile.h"
 #include "testing/tiny_files.h"
 #include "testing/grp_fixtures.h"
 #include "tests/wic_host/wic_checks.h"
@@ -28,12 +29,30 @@ HRESULT InitializeOurs(const Bytes& file, IWICBitmapDecoder** decoder_ret, doubl
 }  // namespace
 
 void CheckHostileSizes(const std::string& dir) {
+    // The shared table: each file declined with the result its verdict maps to,
+    // by our decoder and through WIC's lookup by file name.
+    for (const HostileFile& f : HostileGrpFiles()) {
+        Expected verdict{};
+        verdict.status = f.status;
+        const HRESULT want = ExpectedInitialize(verdict);
+        Ref<IWICBitmapDecoder> decoder;
+        double ms = 0;
+        const HRESULT hr = InitializeOurs(f.bytes, &decoder, &ms);
+        Check(f.what + ": Initialize gives " + Hex(want), hr == want && FAILED(want), Hex(hr));
+        std::printf("%s: Initialize %s in %.2f ms\n", f.what.c_str(), Hex(hr).c_str(), ms);
+        const std::wstring path = WriteTestFile(dir, f.name, f.bytes);
+        Ref<IWICBitmapDecoder> looked;
+        const HRESULT found = Factory()->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                                                   WICDecodeMetadataCacheOnDemand, &looked);
+        Check(f.what + ": declined by file", FAILED(found), Hex(found));
+    }
+
+    // The limits at their edge.
     const struct {
         const char* name;
         Bytes file;
         HRESULT initialize;
     } cases[] = {
-        {"903 bytes declaring 65536 x 32767", HugePictureIn903Bytes(), WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
         {"12471 x 14351: above the pixel limit", TinyFileWithLargePicture(12471, 14351, 1000),
          WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
         {"12470 x 14352: a row above the pixel limit", TinyFileWithLargePicture(12470, 14352, 1000),
