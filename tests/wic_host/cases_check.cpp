@@ -191,6 +191,42 @@ void CheckDecoderCalls(const std::string& dir) {
     Bytes indices(20, 0);
     Check("a frame outlives its decoder",
           hr == S_OK && frame->CopyPixels(nullptr, 5, 20, indices.data()) == S_OK && indices == Decode(picture).indices);
+
+    // The DLL COM loaded stays while an object of it lives, and says so.
+    HMODULE dll = GetModuleHandleW(L"tesmora-wic.dll");
+    Check("COM loaded tesmora-wic.dll", dll != nullptr);
+    if (dll == nullptr) return;
+    // Through void (*)(), the one function type any other may be cast from.
+    auto canUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+        reinterpret_cast<void (*)()>(GetProcAddress(dll, "DllCanUnloadNow")));
+    auto getClass = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(dll, "DllGetClassObject")));
+    Check("DllCanUnloadNow while a frame lives", canUnload != nullptr && canUnload() == S_FALSE);
+    frame.Reset();
+    Check("DllCanUnloadNow once all are gone", canUnload != nullptr && canUnload() == S_OK);
+    void* object = reinterpret_cast<void*>(1);
+    Check("DllGetClassObject of another class",
+          getClass != nullptr && getClass(CLSID_WICImagingFactory, IID_IClassFactory, &object) ==
+                                     CLASS_E_CLASSNOTAVAILABLE && object == nullptr);
+    Ref<IClassFactory> classFactory;
+    hr = getClass != nullptr ? getClass(kDecoderClsid, IID_IClassFactory, reinterpret_cast<void**>(&classFactory))
+                             : E_FAIL;
+    Check("DllGetClassObject of the decoder", hr == S_OK, Hex(hr));
+    if (FAILED(hr)) return;
+    Check("DllCanUnloadNow while the class object lives", canUnload() == S_FALSE);
+    IUnknown* outer = reinterpret_cast<IUnknown*>(classFactory.p);
+    Ref<IWICBitmapDecoder> made;
+    Check("no aggregation",
+          classFactory->CreateInstance(outer, IID_IUnknown, reinterpret_cast<void**>(&made)) == CLASS_E_NOAGGREGATION);
+    classFactory->LockServer(TRUE);
+    classFactory.Reset();
+    Check("DllCanUnloadNow while the server is locked", canUnload() == S_FALSE);
+    // The lock is taken back through a class object of its own.
+    if (SUCCEEDED(getClass(kDecoderClsid, IID_IClassFactory, reinterpret_cast<void**>(&classFactory)))) {
+        classFactory->LockServer(FALSE);
+        classFactory.Reset();
+    }
+    Check("DllCanUnloadNow after the lock is released", canUnload() == S_OK);
 }
 
 void CheckSmoke(const std::string& dir) {
