@@ -127,7 +127,9 @@ Text InstanceKey() {
 }
 Text ExtensionKey(const wchar_t* under, const wchar_t* sub) {
     Text t;
-    t << kClasses << under << kExtension;
+    t << kClasses;
+    if (under[0] != 0) t << under << L"\\";
+    t << kExtension;
     if (sub != nullptr) t << L"\\" << sub;
     return t;
 }
@@ -170,9 +172,11 @@ bool WriteDecoder(Writer& w) {
            w.Key(InstanceKey()) && w.Set(L"CLSID", kDecoderClsid) && w.Set(L"FriendlyName", kFriendlyName);
 }
 
+constexpr const wchar_t* kSystemAssociations = L"SystemFileAssociations";
+
 // A value of the extension's keys that other programs may share with us.
 struct SharedValue {
-    const wchar_t* under;  // L"" or L"SystemFileAssociations\\"
+    const wchar_t* under;  // L"" or kSystemAssociations
     const wchar_t* sub;    // below the extension's key, or null for the key itself
     const wchar_t* name;   // null for the default value
     const wchar_t* text;
@@ -183,24 +187,13 @@ constexpr SharedValue kShared[] = {
     {L"", nullptr, L"PerceivedType", L"image"},
     {L"", kThumbnailKey, nullptr, kThumbnailProvider},
     {L"", kPreviewKey, nullptr, kPreviewHandler},
-    {L"SystemFileAssociations\\", kThumbnailKey, nullptr, kThumbnailProvider},
-    {L"SystemFileAssociations\\", kPreviewKey, nullptr, kPreviewHandler},
+    {kSystemAssociations, kThumbnailKey, nullptr, kThumbnailProvider},
+    {kSystemAssociations, kPreviewKey, nullptr, kPreviewHandler},
 };
 
-// Keys Register may have made for the shared values, below the classes' key,
-// the deepest first. SystemFileAssociations is there on every Windows, but
-// not in a fresh Wine prefix.
-constexpr const wchar_t* kSharedKeys[] = {
-    L".grp\\ShellEx\\{e357fccd-a995-4576-b01f-234630154e96}",
-    L".grp\\ShellEx\\{8895b1c6-b41f-4c1c-a562-0d564250836f}",
-    L".grp\\ShellEx",
-    L".grp",
-    L"SystemFileAssociations\\.grp\\ShellEx\\{e357fccd-a995-4576-b01f-234630154e96}",
-    L"SystemFileAssociations\\.grp\\ShellEx\\{8895b1c6-b41f-4c1c-a562-0d564250836f}",
-    L"SystemFileAssociations\\.grp\\ShellEx",
-    L"SystemFileAssociations\\.grp",
-    L"SystemFileAssociations",
-};
+// Where the extension's keys are: under the classes' key itself, and under
+// SystemFileAssociations (there on every Windows, not in a fresh Wine prefix).
+constexpr const wchar_t* kExtensionHomes[] = {L"", kSystemAssociations};
 
 bool WriteExplorerEntries(Writer& w, Scope scope) {
     for (const SharedValue& v : kShared)
@@ -260,7 +253,11 @@ void RemoveExplorerEntries(HKEY root, Scope scope, HRESULT* result) {
     HRESULT& first = *result;
     for (const SharedValue& v : kShared)
         Keep(&first, RemoveValueIfOurs(root, ExtensionKey(v.under, v.sub), v.name, v.text));
-    for (const wchar_t* key : kSharedKeys) Keep(&first, RemoveKeyIfEmpty(root, Text() << kClasses << key));
+    // Keys Register may have made for them, the deepest first.
+    const wchar_t* const subs[] = {kThumbnailKey, kPreviewKey, L"ShellEx", nullptr};
+    for (const wchar_t* home : kExtensionHomes)
+        for (const wchar_t* sub : subs) Keep(&first, RemoveKeyIfEmpty(root, ExtensionKey(home, sub)));
+    Keep(&first, RemoveKeyIfEmpty(root, Text() << kClasses << kSystemAssociations));
     if (scope == Scope::kMachine) Keep(&first, RemoveValueIfOurs(root, Text() << kKindMap, kExtension, L"picture"));
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
