@@ -43,9 +43,6 @@ Var SusieDir
 Var SusieDirMade
 
 !define MUI_ABORTWARNING
-!define MUI_LANGDLL_REGISTRY_ROOT HKLM
-!define MUI_LANGDLL_REGISTRY_KEY "${UNINSTALL_KEY}"
-!define MUI_LANGDLL_REGISTRY_VALUENAME "InstallerLanguage"
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${STAGE}/LICENSE.txt"
@@ -178,17 +175,12 @@ Function .onInit
     StrCpy $SusieDir $R1
     !insertmacro SelectSection ${SecSusie}
   ${EndIf}
-  !insertmacro MUI_LANGDLL_DISPLAY
 FunctionEnd
 
 Function SusiePagePre
   ${IfNot} ${SectionIsSelected} ${SecSusie}
     Abort
   ${EndIf}
-FunctionEnd
-
-Function un.onInit
-  !insertmacro MUI_UNGETLANGUAGE
 FunctionEnd
 
 Section "Uninstall"

@@ -11,6 +11,7 @@
 #  - the installer: silent install, the codec working from a 32- and a 64-bit
 #    program, the Susie plug-ins copied into the folder given, and after the
 #    silent uninstall no file and no key left;
+#  - the installer's window in Japanese and in English, as the locale says;
 #  - in a 32-bit prefix: the 32-bit codec and the installer the same way.
 # lane: wic
 set -euo pipefail
@@ -142,9 +143,42 @@ installer() {  # installer BITS...: the codecs this Windows gets
   same_as before-install after-uninstall "the uninstaller ($WINEARCH)"
 }
 
+# The installer speaks the user's language: its window's title, read from the
+# X server Wine draws on, in a Japanese and an English locale.
+installer_language() {
+  local version display title loc want found
+  version=$(basename "$setup" | sed -E 's/^tesmora-(.*)-setup\.exe$/\1/')
+  rm -f "$work/display"
+  Xvfb -displayfd 5 -screen 0 1024x768x24 5>"$work/display" 2>/dev/null &
+  local xvfb=$!
+  for _ in $(seq 1 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+  display=":$(cat "$work/display")"
+  for loc in "ja_JP.UTF-8=Tesmora $version セットアップ" "C.UTF-8=Tesmora $version Setup"; do
+    want="${loc#*=}"
+    loc="${loc%%=*}"
+    DISPLAY="$display" LANG="$loc" LC_ALL="$loc" wine "$setup" >/dev/null 2>&1 &
+    local shown=$!
+    found=""
+    for _ in $(seq 1 60); do
+      title=$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null | sed -n 's/^ *0x[0-9a-f]* "\(Tesmora [^"]*\)".*/\1/p' | head -n 1)
+      [[ -n "$title" ]] && { found="$title"; break; }
+      sleep 0.5
+    done
+    wineserver -k || true
+    wait "$shown" || true
+    [[ "$found" == "$want" ]] || { kill "$xvfb"; fail "in $loc the installer's window is '$found', not '$want'"; }
+    echo "wic: in $loc the installer opens as '$found'"
+  done
+  kill "$xvfb" || true
+}
+
+# The glibc locale Wine takes the Japanese user's language from.
+locale -a | grep -qix ja_jp.utf8 || localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+
 fresh_prefix win64
 registration 64 32
 installer 64 32
+installer_language
 
 fresh_prefix win32
 registration 32
