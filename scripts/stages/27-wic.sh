@@ -159,7 +159,7 @@ installer_language() {
     DISPLAY="$display" LANG="$loc" LC_ALL="$loc" wine "$setup" >/dev/null 2>&1 &
     local shown=$!
     found=""
-    for _ in $(seq 1 60); do
+    for _ in $(seq 1 120); do
       title=$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null | sed -n 's/^ *0x[0-9a-f]* "\(Tesmora [^"]*\)".*/\1/p' | head -n 1)
       [[ -n "$title" ]] && { found="$title"; break; }
       sleep 0.5
