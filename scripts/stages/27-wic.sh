@@ -55,15 +55,17 @@ host() {  # host 32|64 ARGS...: our WIC program; its last line must say nothing 
 }
 
 # The registry as Wine keeps it (once the server has written it out), and the
-# files of drive C:. Left out: the times Wine stamps on keys, and the driver
-# date Wine's device manager writes anew at every start.
+# files of drive C:. Left out: the times Wine stamps on keys, the driver date
+# Wine's device manager writes anew at every start, and the empty folder
+# ~nsuN.tmp in the user's Temp that NSIS's uninstaller runs from and cannot
+# remove while it runs (Windows clears Temp; it holds nothing of ours).
 snapshot() {  # snapshot NAME
   wineserver -w
   local f
   for f in system.reg user.reg userdef.reg; do
     sed -E 's/^(\[.*\]) [0-9]+$/\1/; /^#time=/d; /^"DriverDateData"=/d' "$WINEPREFIX/$f"
   done >"$work/$1.reg"
-  (cd "$WINEPREFIX/drive_c" && find . ! -path './users/*/Temp*' | sort) >"$work/$1.files"
+  (cd "$WINEPREFIX/drive_c" && find . ! -path './users/*/Temp/~nsu*.tmp' | sort) >"$work/$1.files"
 }
 
 same_as() {  # same_as BEFORE AFTER WHAT: nothing added, nothing taken
