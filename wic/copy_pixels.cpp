@@ -13,28 +13,32 @@ uint32_t Sample(uint32_t at, uint32_t out, uint32_t source) {
 
 }  // namespace
 
-HRESULT CopyIndexRect(const IndexPlane& plane, uint32_t outWidth, uint32_t outHeight, const WICRect* rect,
-                      UINT stride, UINT bufferSize, BYTE* buffer) {
+HRESULT CopyRect(const Plane& plane, uint32_t outWidth, uint32_t outHeight, const WICRect* rect, UINT stride,
+                 UINT bufferSize, BYTE* buffer) {
     WICRect whole = {0, 0, static_cast<INT>(outWidth), static_cast<INT>(outHeight)};
     const WICRect& r = rect != nullptr ? *rect : whole;
     if (r.X < 0 || r.Y < 0 || r.Width < 0 || r.Height < 0 || uint64_t(r.X) + uint64_t(r.Width) > outWidth ||
         uint64_t(r.Y) + uint64_t(r.Height) > outHeight)
         return E_INVALIDARG;
     if (r.Width == 0 || r.Height == 0) return S_OK;
-    if (buffer == nullptr || stride < UINT(r.Width)) return E_INVALIDARG;
-    if (uint64_t{stride} * (r.Height - 1) + r.Width > bufferSize) return WINCODEC_ERR_INSUFFICIENTBUFFER;
+    const size_t n = plane.pixelBytes;
+    const uint64_t row = uint64_t(r.Width) * n;
+    if (buffer == nullptr || stride < row) return E_INVALIDARG;
+    if (uint64_t{stride} * (r.Height - 1) + row > bufferSize) return WINCODEC_ERR_INSUFFICIENTBUFFER;
 
     const bool scaled = outWidth != plane.width || outHeight != plane.height;
+    const size_t planeRow = size_t{plane.width} * n;
     for (INT y = 0; y < r.Height; ++y) {
         const uint32_t outY = uint32_t(r.Y + y);
         const uint32_t sourceY = scaled ? Sample(outY, outHeight, plane.height) : outY;
-        const uint8_t* row = plane.indices + size_t{sourceY} * plane.width;
+        const uint8_t* from = plane.pixels + size_t{sourceY} * planeRow;
         BYTE* to = buffer + size_t{stride} * y;
         if (!scaled) {
-            std::memcpy(to, row + r.X, size_t(r.Width));
+            std::memcpy(to, from + size_t(r.X) * n, size_t(row));
             continue;
         }
-        for (INT x = 0; x < r.Width; ++x) to[x] = row[Sample(uint32_t(r.X + x), outWidth, plane.width)];
+        for (INT x = 0; x < r.Width; ++x)
+            std::memcpy(to + size_t(x) * n, from + size_t{Sample(uint32_t(r.X + x), outWidth, plane.width)} * n, n);
     }
     return S_OK;
 }

@@ -7,6 +7,32 @@
 
 namespace wic {
 
+namespace {
+
+// The colour formats the scaled copies come in, each as the library writes
+// it, with blue and red swapped where WIC's order is blue first. The picture
+// is opaque, so premultiplied BGRA is BGRA.
+struct ColourFormat {
+    const GUID* guid;
+    tesmora_format format;
+    bool blueFirst;
+};
+const ColourFormat kColourFormats[] = {
+    {&GUID_WICPixelFormat32bppBGRA, TESMORA_FORMAT_RGBA8, true},
+    {&GUID_WICPixelFormat32bppPBGRA, TESMORA_FORMAT_RGBA8, true},
+    {&GUID_WICPixelFormat32bppRGBA, TESMORA_FORMAT_RGBA8, false},
+    {&GUID_WICPixelFormat24bppBGR, TESMORA_FORMAT_RGB8, true},
+    {&GUID_WICPixelFormat24bppRGB, TESMORA_FORMAT_RGB8, false},
+};
+
+const ColourFormat* FindColourFormat(const GUID& guid) {
+    for (const ColourFormat& f : kColourFormats)
+        if (*f.guid == guid) return &f;
+    return nullptr;
+}
+
+}  // namespace
+
 Frame::Frame(Picture* picture) : picture_(picture) {
     picture_->AddRef();
     LockModule();
@@ -71,8 +97,8 @@ HRESULT Frame::CopyAt(UINT width, UINT height, const WICRect* rect, UINT stride,
     const uint8_t* indices;
     const HRESULT hr = picture_->Indices(&indices);
     if (FAILED(hr)) return hr;
-    const IndexPlane plane = {indices, picture_->width(), picture_->height()};
-    return CopyIndexRect(plane, width, height, rect, stride, bufferSize, buffer);
+    const Plane plane = {indices, picture_->width(), picture_->height(), 1};
+    return CopyRect(plane, width, height, rect, stride, bufferSize, buffer);
 }
 
 HRESULT Frame::CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize, BYTE* buffer) {
@@ -101,12 +127,16 @@ HRESULT Frame::CopyPixels(const WICRect* rect, UINT width, UINT height, WICPixel
     UINT closestWidth = width, closestHeight = height;
     GetClosestSize(&closestWidth, &closestHeight);
     if (closestWidth != width || closestHeight != height) return E_INVALIDARG;
-    if (format != nullptr && *format != GUID_WICPixelFormat8bppIndexed) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
     if (transform != WICBitmapTransformRotate0) return WINCODEC_ERR_UNSUPPORTEDOPERATION;
-    return CopyAt(width, height, rect, stride, bufferSize, buffer);
+    // Indices at another size: each pixel the one under its centre.
+    if (format == nullptr || *format == GUID_WICPixelFormat8bppIndexed)
+        return CopyAt(width, height, rect, stride, bufferSize, buffer);
+    const ColourFormat* colour = FindColourFormat(*format);
+    if (colour == nullptr) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+    return picture_->CopyColour(width, height, colour->format, colour->blueFirst, rect, stride, bufferSize, buffer);
 }
 
-// Any size from 1 x 1 up to the picture's own: each pixel is the one under its centre.
+// Any size from 1 x 1 up to the picture's own.
 HRESULT Frame::GetClosestSize(UINT* width, UINT* height) {
     if (width == nullptr || height == nullptr) return E_INVALIDARG;
     if (*width == 0) *width = 1;
@@ -116,9 +146,12 @@ HRESULT Frame::GetClosestSize(UINT* width, UINT* height) {
     return S_OK;
 }
 
+// Indices, or one of the colour formats; any other gets 32bppBGRA, what
+// thumbnailers draw with.
 HRESULT Frame::GetClosestPixelFormat(WICPixelFormatGUID* format) {
     if (format == nullptr) return E_INVALIDARG;
-    *format = GUID_WICPixelFormat8bppIndexed;
+    if (*format != GUID_WICPixelFormat8bppIndexed && FindColourFormat(*format) == nullptr)
+        *format = GUID_WICPixelFormat32bppBGRA;
     return S_OK;
 }
 

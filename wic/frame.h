@@ -1,5 +1,7 @@
 // The one frame of a GRP picture: 8-bit indices with the picture's palette,
-// at 96 dpi, and the same pixels at any smaller size.
+// at 96 dpi; and the picture at any smaller size, as indices (each pixel the
+// one under its centre) or in colour (box-filtered by the library, in memory
+// of that size), which is how thumbnailers ask for it.
 #pragma once
 
 #include <windows.h>

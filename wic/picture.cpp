@@ -1,8 +1,10 @@
 #include "picture.h"
 
 #include <cstdlib>
+#include <utility>
 #include <new>
 
+#include "copy_pixels.h"
 #include "hresult.h"
 
 namespace wic {
@@ -49,7 +51,10 @@ HRESULT Judge(const StreamBytes& bytes, tesmora_info* info) {
 
 Picture::Picture() { info_.struct_size = sizeof info_; }
 
-Picture::~Picture() { std::free(indices_); }
+Picture::~Picture() {
+    std::free(indices_);
+    std::free(colour_);
+}
 
 void Picture::AddRef() { InterlockedIncrement(&refs_); }
 
@@ -119,8 +124,6 @@ HRESULT Picture::Indices(const uint8_t** indices_ret) {
                                                          nullptr);
             hr = decodeResult_ = HresultFromStatus(status);
             decoded_ = true;
-            // The file's bytes are of no more use once its pixels are out.
-            file_.Free();
             if (FAILED(hr)) {
                 std::free(indices_);
                 indices_ = nullptr;
@@ -129,6 +132,41 @@ HRESULT Picture::Indices(const uint8_t** indices_ret) {
     }
     *indices_ret = indices_;
     ReleaseSRWLockExclusive(&lock_);
+    return hr;
+}
+
+HRESULT Picture::CopyColour(uint32_t width, uint32_t height, tesmora_format format, bool blueFirst,
+                            const WICRect* rect, UINT stride, UINT bufferSize, BYTE* buffer) {
+    const uint32_t pixelBytes = format == TESMORA_FORMAT_RGBA8 ? 4 : 3;
+    AcquireSRWLockExclusive(&colourLock_);
+    HRESULT hr = S_OK;
+    if (colour_ == nullptr || colourWidth_ != width || colourHeight_ != height || colourFormat_ != format ||
+        colourBlueFirst_ != blueFirst) {
+        std::free(colour_);
+        colour_ = nullptr;
+        const uint64_t size = uint64_t{width} * height * pixelBytes;
+        if (size == 0 || size > SIZE_MAX) {
+            hr = WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
+        } else if ((colour_ = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)))) == nullptr) {
+            hr = E_OUTOFMEMORY;
+        } else {
+            const tesmora_options options = Options(TESMORA_JUDGE_ALL);
+            hr = HresultFromStatus(tesmora_decode_scaled(file_.data(), file_.length(), &options, format, width, height,
+                                                         0, colour_, static_cast<size_t>(size), nullptr));
+            if (SUCCEEDED(hr) && blueFirst)
+                for (size_t i = 0; i < size; i += pixelBytes) std::swap(colour_[i], colour_[i + 2]);
+            if (FAILED(hr)) {
+                std::free(colour_);
+                colour_ = nullptr;
+            }
+        }
+        colourWidth_ = width;
+        colourHeight_ = height;
+        colourFormat_ = format;
+        colourBlueFirst_ = blueFirst;
+    }
+    if (SUCCEEDED(hr)) hr = CopyRect(Plane{colour_, width, height, pixelBytes}, width, height, rect, stride, bufferSize, buffer);
+    ReleaseSRWLockExclusive(&colourLock_);
     return hr;
 }
 

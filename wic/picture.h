@@ -34,6 +34,14 @@ public:
     // The width x height indices, rows top to bottom, decoded on the first
     // call; they stay valid while the picture lives.
     HRESULT Indices(const uint8_t** indices_ret);
+    // Copies `rect` (as CopyRect in copy_pixels.h does) of the picture at
+    // width x height in colour: `format` RGB8 or RGBA8, blue and red swapped
+    // when blueFirst. The library scales it (tesmora_decode_scaled, a box
+    // filter), in memory of that size, not the picture's; the last size and
+    // format asked are kept for the next call, which a program copying band
+    // by band makes.
+    HRESULT CopyColour(uint32_t width, uint32_t height, tesmora_format format, bool blueFirst, const WICRect* rect,
+                       UINT stride, UINT bufferSize, BYTE* buffer);
 
 private:
     Picture();
@@ -46,6 +54,12 @@ private:
     bool decoded_ = false;
     HRESULT decodeResult_ = S_OK;
     uint8_t* indices_ = nullptr;
+    SRWLOCK colourLock_ = SRWLOCK_INIT;  // over the five below
+    uint8_t* colour_ = nullptr;
+    uint32_t colourWidth_ = 0;
+    uint32_t colourHeight_ = 0;
+    tesmora_format colourFormat_ = TESMORA_FORMAT_RGBA8;
+    bool colourBlueFirst_ = false;
 };
 
 }  // namespace wic

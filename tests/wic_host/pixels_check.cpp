@@ -1,7 +1,11 @@
 // CopyPixels as a program calls it: rectangles, strides that are not the
 // width, buffers of exactly the size and one byte less; and the scaled
 // copies of IWICBitmapSourceTransform.
+#include <algorithm>
+#include <cstdio>
+
 #include "testing/grp_fixtures.h"
+#include "testing/tiny_files.h"
 #include "tests/wic_host/wic_checks.h"
 
 namespace wic_host {
@@ -118,9 +122,22 @@ void CheckScaledCopies() {
               transform->GetClosestSize(&w, &h) == S_OK && w == s.gotW && h == s.gotH,
               std::to_string(w) + "x" + std::to_string(h));
     }
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-    Check("closest format is 8bppIndexed",
-          transform->GetClosestPixelFormat(&format) == S_OK && format == GUID_WICPixelFormat8bppIndexed);
+    const struct {
+        GUID ask, got;
+        const char* name;
+    } formats[] = {
+        {GUID_WICPixelFormat8bppIndexed, GUID_WICPixelFormat8bppIndexed, "8bppIndexed"},
+        {GUID_WICPixelFormat32bppBGRA, GUID_WICPixelFormat32bppBGRA, "32bppBGRA"},
+        {GUID_WICPixelFormat32bppPBGRA, GUID_WICPixelFormat32bppPBGRA, "32bppPBGRA"},
+        {GUID_WICPixelFormat24bppRGB, GUID_WICPixelFormat24bppRGB, "24bppRGB"},
+        {GUID_WICPixelFormat48bppRGB, GUID_WICPixelFormat32bppBGRA, "48bppRGB"},
+        {GUID_WICPixelFormat8bppGray, GUID_WICPixelFormat32bppBGRA, "8bppGray"},
+    };
+    for (const auto& f : formats) {
+        WICPixelFormatGUID format = f.ask;
+        Check(std::string("closest format to ") + f.name,
+              transform->GetClosestPixelFormat(&format) == S_OK && format == f.got);
+    }
     BOOL supported = FALSE;
     Check("Rotate0 supported", transform->DoesSupportTransform(WICBitmapTransformRotate0, &supported) == S_OK && supported);
     for (auto t : {WICBitmapTransformRotate90, WICBitmapTransformFlipHorizontal, WICBitmapTransformFlipVertical})
@@ -141,15 +158,85 @@ void CheckScaledCopies() {
     hr = transform->CopyPixels(nullptr, kW, kH, nullptr, WICBitmapTransformRotate0, kW, UINT(whole.size()), whole.data());
     Check("at full size: the picture", hr == S_OK && whole == blocks, Hex(hr));
 
-    WICPixelFormatGUID bgra = GUID_WICPixelFormat32bppBGRA;
+    WICPixelFormatGUID gray = GUID_WICPixelFormat8bppGray;
     Check("scaled: no other size than the closest",
           transform->CopyPixels(nullptr, 65, 48, &indexed, WICBitmapTransformRotate0, 65, 65 * 48, whole.data()) ==
               E_INVALIDARG);
     Check("scaled: no other format",
-          transform->CopyPixels(nullptr, 16, 12, &bgra, WICBitmapTransformRotate0, 64, 64 * 12, whole.data()) ==
+          transform->CopyPixels(nullptr, 16, 12, &gray, WICBitmapTransformRotate0, 64, 64 * 12, whole.data()) ==
               WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT);
+
     Check("scaled: no rotation",
           FAILED(transform->CopyPixels(nullptr, 16, 12, &indexed, WICBitmapTransformRotate90, 16, 192, whole.data())));
+
+    // In colour each block is its palette colour exactly, in each format's order.
+    const Bytes palette = fixtures::TestPalette();
+    const struct {
+        GUID format;
+        const char* name;
+        int order[4];  // the palette's red, green, blue (or 3: alpha 255) at each byte
+        UINT bytes;
+    } colours[] = {
+        {GUID_WICPixelFormat32bppBGRA, "32bppBGRA", {2, 1, 0, 3}, 4},
+        {GUID_WICPixelFormat32bppPBGRA, "32bppPBGRA", {2, 1, 0, 3}, 4},
+        {GUID_WICPixelFormat32bppRGBA, "32bppRGBA", {0, 1, 2, 3}, 4},
+        {GUID_WICPixelFormat24bppBGR, "24bppBGR", {2, 1, 0, 0}, 3},
+        {GUID_WICPixelFormat24bppRGB, "24bppRGB", {0, 1, 2, 0}, 3},
+    };
+    for (const auto& c : colours) {
+        Bytes want(small.size() * c.bytes);
+        for (size_t i = 0; i < small.size(); ++i)
+            for (UINT b = 0; b < c.bytes; ++b)
+                want[i * c.bytes + b] = c.order[b] == 3 ? 255 : palette[3 * small[i] + size_t(c.order[b])];
+        WICPixelFormatGUID format = c.format;
+        Bytes colour(want.size(), kUntouched);
+        hr = transform->CopyPixels(nullptr, 16, 12, &format, WICBitmapTransformRotate0, 16 * c.bytes,
+                                   UINT(colour.size()), colour.data());
+        Check(std::string("scaled to 16x12 in ") + c.name + ": each block its colour", hr == S_OK && colour == want, Hex(hr));
+        // A rectangle, rows 5 bytes apart beyond the rectangle's.
+        const UINT stride = 5 * c.bytes + 5;
+        Bytes band(size_t{stride} * 3 + 5 * c.bytes, kUntouched), wantBand(band.size(), kUntouched);
+        for (INT y = 0; y < r.Height; ++y)
+            for (size_t b = 0; b < 5 * c.bytes; ++b)
+                wantBand[size_t(stride) * y + b] = want[(size_t(r.Y + y) * 16 + r.X) * c.bytes + b];
+        hr = transform->CopyPixels(&r, 16, 12, &format, WICBitmapTransformRotate0, stride, UINT(band.size()),
+                                   band.data());
+        Check(std::string("scaled in ") + c.name + ": a rectangle, odd stride", hr == S_OK && band == wantBand, Hex(hr));
+    }
+}
+
+// The codec's scaled colour copies are the library's own scaled decode, row
+// band by row band as a scaler asks, for a picture and for a small file that
+// declares a large one.
+void CheckScaledDecode() {
+    const struct {
+        const char* name;
+        Bytes file;
+        UINT w, h;
+    } cases[] = {
+        {"640x480 at 10x7", fixtures::PackAsLiterals(fixtures::MakeGrpImage(640, 480)), 10, 7},
+        {"640x480 at 333x250", fixtures::PackAsLiterals(fixtures::MakeGrpImage(640, 480)), 333, 250},
+        {"12000x12000 in 1,405 bytes at 256x256", TinyFileWithLargePicture(12000, 12000, 1405), 256, 256},
+    };
+    for (const auto& c : cases) {
+        Bytes want(size_t{c.w} * c.h * 4);
+        tesmora_decode_scaled(c.file.data(), c.file.size(), nullptr, TESMORA_FORMAT_RGBA8, c.w, c.h, 0, want.data(),
+                              want.size(), nullptr);
+        for (size_t i = 0; i < want.size(); i += 4) std::swap(want[i], want[i + 2]);
+        Ref<IWICBitmapFrameDecode> frame;
+        Ref<ISourceTransform> transform;
+        HRESULT hr = OpenFrame(c.file, &frame);
+        if (SUCCEEDED(hr)) hr = frame->QueryInterface(kIidSourceTransform, reinterpret_cast<void**>(&transform));
+        Bytes got(want.size(), kUntouched);
+        WICPixelFormatGUID bgra = GUID_WICPixelFormat32bppBGRA;
+        for (UINT y = 0; SUCCEEDED(hr) && y < c.h; y += 16) {
+            const WICRect band = {0, INT(y), INT(c.w), INT(std::min<UINT>(16, c.h - y))};
+            hr = transform->CopyPixels(&band, c.w, c.h, &bgra, WICBitmapTransformRotate0, c.w * 4,
+                                       UINT(got.size() - size_t{y} * c.w * 4), got.data() + size_t{y} * c.w * 4);
+        }
+        Check(std::string(c.name) + ": the library's scaled decode", hr == S_OK && got == want, Hex(hr));
+    }
+
 }
 
 }  // namespace wic_host

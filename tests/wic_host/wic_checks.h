@@ -74,6 +74,7 @@ void CheckCodecInfo();
 void CheckDecoderCalls(const std::string& dir);
 void CheckRectangles();
 void CheckScaledCopies();
+void CheckScaledDecode();
 void CheckHostileSizes(const std::string& dir);
 void CheckThreads(const std::string& dir);
 // The registry entries of a registration, or their absence. `scope` is

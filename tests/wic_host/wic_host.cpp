@@ -185,6 +185,7 @@ int wmain(int argc, wchar_t** argv) {
         CheckDecoderCalls(dir);
         CheckRectangles();
         CheckScaledCopies();
+        CheckScaledDecode();
         CheckHostileSizes(dir);
         CheckThreads(dir);
     }
