@@ -3,6 +3,7 @@
 // copies of IWICBitmapSourceTransform.
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "testing/grp_fixtures.h"
 #include "testing/tiny_files.h"
@@ -237,6 +238,43 @@ void CheckScaledDecode() {
         Check(std::string(c.name) + ": the library's scaled decode", hr == S_OK && got == want, Hex(hr));
     }
 
+
+    // One frame, eight threads asking for two sizes by turns: the kept copy
+    // changes under them, and each still gets its own size's pixels.
+    const Bytes file = fixtures::PackAsLiterals(fixtures::MakeGrpImage(640, 480));
+    const UINT sizes[2][2] = {{80, 60}, {33, 25}};
+    Bytes wants[2];
+    for (int k = 0; k < 2; ++k) {
+        wants[k].resize(size_t{sizes[k][0]} * sizes[k][1] * 4);
+        tesmora_decode_scaled(file.data(), file.size(), nullptr, TESMORA_FORMAT_RGBA8, sizes[k][0], sizes[k][1], 0,
+                              wants[k].data(), wants[k].size(), nullptr);
+        for (size_t i = 0; i < wants[k].size(); i += 4) std::swap(wants[k][i], wants[k][i + 2]);
+    }
+    Ref<IWICBitmapFrameDecode> frame;
+    Ref<ISourceTransform> transform;
+    HRESULT hr = OpenFrame(file, &frame);
+    if (SUCCEEDED(hr)) hr = frame->QueryInterface(kIidSourceTransform, reinterpret_cast<void**>(&transform));
+    Check("a frame for the threads", hr == S_OK, Hex(hr));
+    if (FAILED(hr)) return;
+    constexpr int kThreads = 8, kRounds = 10;
+    int good[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const int k = (t + round) % 2;
+                WICPixelFormatGUID bgra = GUID_WICPixelFormat32bppBGRA;
+                Bytes got(wants[k].size());
+                if (transform->CopyPixels(nullptr, sizes[k][0], sizes[k][1], &bgra, WICBitmapTransformRotate0,
+                                          sizes[k][0] * 4, UINT(got.size()), got.data()) == S_OK &&
+                    got == wants[k])
+                    ++good[t];
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t)
+        Check("scaled copies from thread " + std::to_string(t), good[t] == kRounds, std::to_string(good[t]));
 }
 
 }  // namespace wic_host
