@@ -1,6 +1,8 @@
 // A few copies of the worker, each given a few jobs at a time from one queue
 // (while one job waits for its file to be read, another decodes): the grid's
-// thumbnails wait behind whatever the user just asked for.
+// thumbnails wait behind whatever the user just asked for. Across all of
+// them, one large decode at a time: a job that asks for the token waits
+// until the job holding it has answered.
 'use strict';
 
 class WorkerPool {
@@ -11,6 +13,8 @@ class WorkerPool {
     this.queue = [];
     this.calls = new Map();
     this.nextId = 1;
+    this.large = { holder: null, waiting: [] };
+    this.largeLog = [];  // [granted, released] of each job that held the token, in page time
     for (let i = 0; i < size; i++) this.workers.push(this.spawn());
   }
 
@@ -58,11 +62,44 @@ class WorkerPool {
       if (job.onProgress) job.onProgress(...message.progress);
       return;
     }
+    if (message.want !== undefined) {
+      this.askLarge(job);
+      return;
+    }
     this.calls.delete(message.id);
     slot.running--;
+    this.releaseLarge(job);
     if ('error' in message) job.reject(new Error(message.error));
     else job.resolve(message.result);
     this.pump();
+  }
+
+  askLarge(job) {
+    const large = this.large;
+    if (large.holder === job) {
+      job.slot.worker.postMessage({ grant: job.id });
+    } else if (large.holder === null) {
+      this.grantLarge(job);
+    } else {
+      large.waiting.push(job);
+    }
+  }
+
+  grantLarge(job) {
+    this.large.holder = job;
+    job.large = [performance.now(), null];
+    this.largeLog.push(job.large);
+    job.slot.worker.postMessage({ grant: job.id });
+  }
+
+  releaseLarge(job) {
+    const large = this.large;
+    large.waiting = large.waiting.filter((j) => j !== job);
+    if (large.holder !== job) return;
+    large.holder = null;
+    job.large[1] = performance.now();
+    const next = large.waiting.shift();
+    if (next) this.grantLarge(next);
   }
 
   // A worker that died takes its jobs with it; a new one takes its place.
@@ -70,6 +107,7 @@ class WorkerPool {
     for (const [id, job] of this.calls) {
       if (job.slot !== slot) continue;
       this.calls.delete(id);
+      this.releaseLarge(job);
       job.reject(new Error(reason));
     }
     slot.worker.terminate();

@@ -1,11 +1,22 @@
 // The page's worker: every GRP file is judged and decoded here, by the
 // library, so that the page stays responsive on thousands of files. Each
-// message { id, op, args } gets one reply { id, result } or { id, error },
-// and long jobs send { id, progress: [done, total] } on the way.
+// message { id, op, args } gets one reply { id, result } or { id, error };
+// long jobs send { id, progress: [done, total] } on the way, and a job about
+// to decode a large picture sends { id, want: bytes } and waits for the
+// page's { grant: id }: the page lets one such decode run at a time.
 'use strict';
 
 // A module's memory only grows: after a large picture, a fresh module gives it back.
 const MEMORY_KEPT = 256 << 20;
+// Decodes whose output is larger wait for the page's one large-decode token.
+const LARGE_DECODE = 64 << 20;
+// Enough of any file to judge it: the SZDD signature lies within the first
+// 2048 bytes, its header takes 14, and the 781-byte image head at most 879
+// bytes of stream (all literals, a flag byte for every eight).
+const JUDGE_BYTES = 4096;
+// Files up to this size are read whole at once; larger ones are judged on
+// their first bytes before the rest is read.
+const READ_WHOLE = 1 << 20;
 
 let api = null;
 let ready = null;
@@ -16,14 +27,57 @@ function start() {
 }
 start();
 
+const grants = new Map();
+function largeDecodeToken(id, bytes) {
+  return new Promise((resolve) => {
+    grants.set(id, resolve);
+    self.postMessage({ id, want: bytes });
+  });
+}
+
 async function readFileBytes(file) {
   return new Uint8Array(await file.arrayBuffer());
 }
 
-// The fields of a verdict the page shows on a card.
-function verdict(r, bytes) {
-  return { size: bytes.length, status: r.status, statusText: r.statusText, text: r.text, memory: r.memory, width: r.info.width,
-    height: r.info.height, depth: r.info.depth, complete: r.info.complete };
+// A file judged, in the module's memory (close it), or a declined verdict
+// from its first bytes alone, when those decide it.
+async function openFile(file) {
+  const size = file.size;
+  if (size > READ_WHOLE) {
+    const first = api.open(new Uint8Array(await file.slice(0, JUDGE_BYTES).arrayBuffer()));
+    try {
+      if (first.status !== TESMORA_OK) return { declined: { ...first.verdict(), size } };
+    } finally {
+      first.close();
+    }
+  }
+  const bytes = await readFileBytes(file);
+  const grp = api.open(bytes);
+  if (grp.status !== TESMORA_OK) {
+    try {
+      return { declined: { ...grp.verdict(), size } };
+    } finally {
+      grp.close();
+    }
+  }
+  return { grp, size };
+}
+
+// A file decoded in `format`: { grp, verdict } with the pixels in grp
+// (close it), or { verdict } alone when the file is not a picture or this
+// page cannot hold it (verdict.memory).
+async function decodeFile(file, format, job) {
+  const opened = await openFile(file);
+  if (opened.declined) return { verdict: opened.declined };
+  const { grp, size } = opened;
+  const bytes = grp.outputSize(format);
+  if (bytes > LARGE_DECODE) await job.token(bytes);
+  if (bytes < 0 || !grp.decode(format)) {
+    const verdict = { ...grp.verdict(), size, memory: true };
+    grp.close();
+    return { verdict };
+  }
+  return { grp, verdict: { ...grp.verdict(), size } };
 }
 
 // A small picture of indices through the palette, each thumbnail pixel the
@@ -88,38 +142,74 @@ function zipName(path, taken) {
   return name;
 }
 
+// A PNG picture packed by the library's policy: { grp, ... } or { refused }.
+function packPicture(picture, background) {
+  if (picture.indices) {
+    return { encoded: api.encode(picture.indices, picture.width, picture.height, picture.palette),
+      colours: picture.colours, transparent: 0 };
+  }
+  const packed = api.pack(picture.pixels, picture.rgba ? FORMAT_RGBA8 : FORMAT_RGB8, picture.width, picture.height,
+    background);
+  if (packed.status !== TESMORA_OK) return { packed };
+  try {
+    return { encoded: api.encode(packed.indices, picture.width, picture.height, packed.palette),
+      colours: packed.colours, transparent: packed.transparent };
+  } finally {
+    api.free(packed.indices);
+  }
+}
+
 const ops = {
-  async thumb({ file, max }) {
-    const bytes = await readFileBytes(file);
-    const r = api.decode(bytes, FORMAT_INDEX8);
-    const result = verdict(r, bytes);
-    if (!r.pixels) return [result, []];
-    if (r.info.width === 0 || r.info.height === 0) return [result, []];
-    result.thumb = await makeThumbnail(r.pixels, r.info.width, r.info.height, r.info.palette, max);
-    return [result, [result.thumb]];
+  async thumb({ file, max }, job) {
+    const { grp, verdict } = await decodeFile(file, FORMAT_INDEX8, job);
+    if (!grp) return [verdict, []];
+    try {
+      if (verdict.width === 0 || verdict.height === 0) return [verdict, []];
+      verdict.thumb = await makeThumbnail(grp.pixels(), verdict.width, verdict.height, grp.palette(), max);
+      return [verdict, [verdict.thumb]];
+    } finally {
+      grp.close();
+    }
   },
 
-  async view({ file }) {
-    const bytes = await readFileBytes(file);
-    const r = api.decode(bytes, FORMAT_RGBA8);
-    const result = verdict(r, bytes);
-    result.palette = r.info.palette;
-    result.decodeMs = r.decodeMs;
-    if (!r.pixels) return [result, [result.palette.buffer]];
-    result.rgba = r.pixels;
-    return [result, [result.rgba.buffer, result.palette.buffer]];
+  // The picture as an ImageBitmap made straight from the decoded pixels where
+  // the library wrote them: their one copy out of the module's memory.
+  async view({ file }, job) {
+    const asked = performance.now();
+    const { grp, verdict } = await decodeFile(file, FORMAT_RGBA8, job);
+    if (!grp) return [verdict, []];
+    try {
+      verdict.palette = grp.palette();
+      verdict.decodeMs = grp.decodeMs;
+      if (verdict.width > 0 && verdict.height > 0) {
+        const rgba = new Uint8ClampedArray(grp.api.m.HEAPU8.buffer, grp.out, grp.outSize);
+        try {
+          verdict.bitmap = await createImageBitmap(new ImageData(rgba, verdict.width, verdict.height),
+            { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+        } catch (e) {
+          // Beyond what an ImageBitmap of this browser may hold.
+          verdict.memory = true;
+        }
+      }
+      verdict.callMs = performance.now() - asked;
+      return [verdict, verdict.bitmap ? [verdict.bitmap, verdict.palette.buffer] : [verdict.palette.buffer]];
+    } finally {
+      grp.close();
+    }
   },
 
-  async png({ file }) {
-    const bytes = await readFileBytes(file);
-    const r = api.decode(bytes, FORMAT_INDEX8);
-    const result = verdict(r, bytes);
-    if (!r.pixels) return [result, []];
-    result.png = encodePalettePng(r.info.width, r.info.height, r.pixels, r.info.palette);
-    return [result, [result.png.buffer]];
+  async png({ file }, job) {
+    const { grp, verdict } = await decodeFile(file, FORMAT_INDEX8, job);
+    if (!grp) return [verdict, []];
+    try {
+      verdict.png = encodePalettePng(verdict.width, verdict.height, grp.pixels(), grp.palette());
+      return [verdict, [verdict.png.buffer]];
+    } finally {
+      grp.close();
+    }
   },
 
-  async zip({ entries }, progress) {
+  async zip({ entries }, job) {
     const chunks = [];
     const zip = new fflate.Zip((err, chunk) => {
       if (err) throw err;
@@ -128,49 +218,81 @@ const ops = {
     const taken = new Set();
     let added = 0;
     for (let i = 0; i < entries.length; i++) {
-      const r = api.decode(await readFileBytes(entries[i].file), FORMAT_INDEX8);
-      if (r.pixels) {
-        // PNG data is compressed already: stored as it is.
-        const entry = new fflate.ZipPassThrough(zipName(entries[i].path, taken));
-        // Made "on Unix" with mode 644: Info-ZIP's unzip reads the UTF-8 names of
-        // archives made on FAT as code page 437, whatever their UTF-8 flag says.
-        entry.os = 3;
-        entry.attrs = (0o100644 << 16) >>> 0;
-        zip.add(entry);
-        entry.push(encodePalettePng(r.info.width, r.info.height, r.pixels, r.info.palette), true);
-        added++;
+      const { grp, verdict } = await decodeFile(entries[i].file, FORMAT_INDEX8, job);
+      if (grp) {
+        try {
+          // PNG data is compressed already: stored as it is.
+          const entry = new fflate.ZipPassThrough(zipName(entries[i].path, taken));
+          // Made "on Unix" with mode 644: Info-ZIP's unzip reads the UTF-8 names of
+          // archives made on FAT as code page 437, whatever their UTF-8 flag says.
+          entry.os = 3;
+          entry.attrs = (0o100644 << 16) >>> 0;
+          zip.add(entry);
+          entry.push(encodePalettePng(verdict.width, verdict.height, grp.pixels(), grp.palette()), true);
+          added++;
+        } finally {
+          grp.close();
+        }
       }
-      progress(i + 1, entries.length);
+      job.progress(i + 1, entries.length);
     }
     zip.end();
     return [{ zip: new Blob(chunks, { type: 'application/zip' }), added, skipped: entries.length - added }, []];
   },
 
-  async pack({ file }) {
+  // A PNG file packed into a GRP file: { grp, width, height, colours, kind,
+  // transparent } or { refused: { code, params } } with the page's words, or
+  // { refused: { status, name, texts } } with the library's.
+  async pack({ file, background }) {
     let picture;
     try {
-      picture = pngToIndexed(await readFileBytes(file));
+      picture = pngPicture(await readFileBytes(file));
     } catch (e) {
-      if (e instanceof PngError) return [{ refused: e.code, params: e.params }, []];
+      if (e instanceof PngError) return [{ refused: { code: e.code, params: e.params } }, []];
       throw e;
     }
-    const r = api.encode(picture.indices, picture.width, picture.height, picture.palette);
-    if (!r.file) return [{ refused: r.memory ? 'memory' : 'encode', params: { text: r.text } }, []];
-    return [{ grp: r.file, width: picture.width, height: picture.height, colours: picture.colours,
-      kind: picture.kind }, [r.file.buffer]];
+    const { encoded, packed, colours, transparent } = packPicture(picture, background);
+    if (packed) {
+      const refused = packed.memory ? { code: 'memory' }
+        : { status: packed.status, name: api.statusName(packed.status), texts: packed.texts,
+          colours: packed.colours, transparent: packed.transparent };
+      return [{ refused }, []];
+    }
+    if (!encoded.file) {
+      return [{ refused: encoded.memory ? { code: 'memory' }
+        : { status: encoded.status, name: api.statusName(encoded.status), texts: encoded.texts } }, []];
+    }
+    return [{ grp: encoded.file, width: picture.width, height: picture.height, colours, kind: picture.kind,
+      transparent }, [encoded.file.buffer]];
   },
 
   async version() {
     return [{ version: api.version() }, []];
   },
+
+  // The library's status names and texts, by number, as far as it knows them.
+  async statuses() {
+    const list = [];
+    for (let s = 0; api.statusName(s) !== null; s++) list.push({ status: s, name: api.statusName(s) });
+    return [list, []];
+  },
 };
 
 self.onmessage = async (event) => {
-  const { id, op, args } = event.data;
+  const { id, op, args, grant } = event.data;
+  if (grant !== undefined) {
+    const resolve = grants.get(grant);
+    grants.delete(grant);
+    if (resolve) resolve();
+    return;
+  }
   try {
     await ready;
-    const progress = (done, total) => self.postMessage({ id, progress: [done, total] });
-    const [result, transfer] = await ops[op](args, progress);
+    const job = {
+      progress: (done, total) => self.postMessage({ id, progress: [done, total] }),
+      token: (bytes) => largeDecodeToken(id, bytes),
+    };
+    const [result, transfer] = await ops[op](args, job);
     self.postMessage({ id, result }, transfer);
     if (api.m.HEAPU8.buffer.byteLength > MEMORY_KEPT) start();
   } catch (e) {
