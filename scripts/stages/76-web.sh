@@ -28,3 +28,7 @@ export TESMORA_BIN="$PWD/build/native/bin"
 export TESMORA_SOURCE="$PWD"
 export TESMORA_WEB_OUT="$PWD/build/web"
 node --test --test-reporter=spec web/tests/
+
+# The page's benchmark, once over, so that it keeps working (bench/README.md
+# has the figures of a full run against the page as it was).
+node bench/web/page_bench.mjs --runs 1 >/dev/null

@@ -361,7 +361,8 @@ async function showInViewer(item) {
   const asked = performance.now();
   let result;
   try {
-    result = await pool.call('view', { file: item.file }, { urgent: true });
+    // One worker draws every picture the viewer shows: its canvases stay warm.
+    result = await pool.call('view', { file: item.file }, { urgent: true, worker: 0 });
   } catch (e) {
     result = { status: -1, failure: e.message };
   }
@@ -384,7 +385,7 @@ async function showInViewer(item) {
     box.hidden = false;
   }
   if (result.palette && !reason) showPalette(result.palette);
-  state.lastView = { name: item.path, decodeMs: result.decodeMs, callMs: result.callMs,
+  state.lastView = { name: item.path, decodeMs: result.decodeMs, callMs: result.callMs, timing: result.timing,
     shownMs: performance.now() - asked, at: performance.now() };
   renderViewerText();
 }

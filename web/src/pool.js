@@ -28,10 +28,11 @@ class WorkerPool {
     return slot;
   }
 
-  // Runs `op` in a worker; `urgent` jobs go before the queued ones.
-  call(op, args, { urgent = false, onProgress = null } = {}) {
+  // Runs `op` in a worker (the one numbered `worker`, when given); `urgent`
+  // jobs go before the queued ones.
+  call(op, args, { urgent = false, onProgress = null, worker = null } = {}) {
     return new Promise((resolve, reject) => {
-      const job = { id: this.nextId++, op, args, resolve, reject, onProgress, slot: null };
+      const job = { id: this.nextId++, op, args, resolve, reject, onProgress, slot: null, worker };
       if (urgent) this.queue.unshift(job);
       else this.queue.push(job);
       this.pump();
@@ -44,10 +45,16 @@ class WorkerPool {
   }
 
   pump() {
-    while (this.queue.length) {
-      const slot = this.workers.reduce((a, b) => (b.running < a.running ? b : a));
-      if (slot.running >= this.depth) return;
-      const job = this.queue.shift();
+    for (let i = 0; i < this.queue.length;) {
+      const job = this.queue[i];
+      const slot = job.worker === null ? this.workers.reduce((a, b) => (b.running < a.running ? b : a))
+        : this.workers[job.worker];
+      if (slot.running >= this.depth) {
+        if (job.worker === null) return;
+        i++;
+        continue;
+      }
+      this.queue.splice(i, 1);
       job.slot = slot;
       slot.running++;
       this.calls.set(job.id, job);

@@ -14,9 +14,10 @@ const LARGE_DECODE = 64 << 20;
 // 2048 bytes, its header takes 14, and the 781-byte image head at most 879
 // bytes of stream (all literals, a flag byte for every eight).
 const JUDGE_BYTES = 4096;
-// Files up to this size are read whole at once; larger ones are judged on
-// their first bytes before the rest is read.
-const READ_WHOLE = 1 << 20;
+// Files up to this size (a 4096 x 4096 picture of noise takes 19 MB) are read
+// whole at once; larger ones are judged on their first bytes before the rest
+// is read, so that a large file that is no picture costs one small read.
+const READ_WHOLE = 32 << 20;
 
 let api = null;
 let ready = null;
@@ -51,8 +52,12 @@ async function openFile(file) {
       first.close();
     }
   }
+  const start = performance.now();
   const bytes = await readFileBytes(file);
+  const read = performance.now();
   const grp = api.open(bytes);
+  grp.readMs = read - start;
+  grp.openMs = performance.now() - read;
   if (grp.status !== TESMORA_OK) {
     try {
       return { declined: { ...grp.verdict(), size } };
@@ -132,6 +137,28 @@ function makeThumbnail(indices, width, height, palette, max) {
   return createImageBitmap(new ImageData(rgba, tw, th));
 }
 
+// The viewer's canvases: two, used in turn, so that the one whose picture the
+// page shows is not drawn over (that would copy it first). Each keeps its
+// memory for the next picture of its size, unless it is a large one.
+const canvases = [null, null];
+let nextCanvas = 0;
+
+// The decoded RGBA pixels, where the library wrote them, drawn onto a canvas
+// (their one copy out of the module's memory), and an ImageBitmap of it: a
+// snapshot that shares the canvas's pixels, handed to the page without a copy.
+function drawPixels(grp, width, height) {
+  const k = nextCanvas;
+  nextCanvas ^= 1;
+  let canvas = canvases[k];
+  if (!canvas || canvas.width !== width || canvas.height !== height) {
+    canvas = new OffscreenCanvas(width, height);
+    canvases[k] = grp.outSize > LARGE_DECODE ? null : canvas;
+  }
+  const rgba = new Uint8ClampedArray(grp.api.m.HEAPU8.buffer, grp.out, grp.outSize);
+  canvas.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
+  return createImageBitmap(canvas);
+}
+
 // Picture names inside the ZIP: .grp becomes .png, and a name given twice
 // gets a number.
 function zipName(path, taken) {
@@ -182,16 +209,16 @@ const ops = {
       verdict.palette = grp.palette();
       verdict.decodeMs = grp.decodeMs;
       if (verdict.width > 0 && verdict.height > 0) {
-        const rgba = new Uint8ClampedArray(grp.api.m.HEAPU8.buffer, grp.out, grp.outSize);
         try {
-          verdict.bitmap = await createImageBitmap(new ImageData(rgba, verdict.width, verdict.height),
-            { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+          verdict.bitmap = await drawPixels(grp, verdict.width, verdict.height);
         } catch (e) {
-          // Beyond what an ImageBitmap of this browser may hold.
+          // Beyond what a canvas of this browser may hold.
           verdict.memory = true;
         }
       }
       verdict.callMs = performance.now() - asked;
+      verdict.timing = { read: grp.readMs, open: grp.openMs, decode: grp.decodeMs, draw: verdict.callMs - grp.readMs -
+        grp.openMs - grp.decodeMs };
       return [verdict, verdict.bitmap ? [verdict.bitmap, verdict.palette.buffer] : [verdict.palette.buffer]];
     } finally {
       grp.close();

@@ -40,6 +40,13 @@ function kindOf(verdict) {
   return verdict.complete ? 'picture' : 'cut';
 }
 
+// The status line once it says `want` (it is redrawn on the next frame), or as it is after a while.
+async function statusLine(page, want) {
+  await page.waitForFunction((w) => document.getElementById('status').textContent === w, want, { timeout: 5000 })
+    .catch(() => {});
+  return page.textContent('#status');
+}
+
 function printFigure(text) {
   console.log(`web figure: ${text}`);
 }
@@ -266,7 +273,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     assert.equal(refusal('clear.png'), `clear.png: ${explainPacking(16, { transparent: 1 })}. ${transparentHint}`);
     assert.equal(refusal('keyed.png'), `keyed.png: ${explainPacking(16, { transparent: 2 })}. ${transparentHint}`);
     assert.equal(refusal('text.png'), 'text.png is not a PNG file.');
-    assert.equal(await page.textContent('#status'), `Files: 7 · pictures: 3 · declined: 4`);
+    assert.equal(await statusLine(page, `Files: 7 · pictures: 3 · declined: 4`), `Files: 7 · pictures: 3 · declined: 4`);
 
     const save = async (name) => download(page,
       () => page.click(`.card[title="${name}"] .save-grp`), dir);
@@ -314,15 +321,15 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     });
     const batch = await handIn(page, '#open-files', [...grps, join(dir, 'drawing.png')]);
     assert.equal(batch.total, 4);
-    assert.equal(await page.textContent('#status'), 'Files: 4 · pictures: 2 · declined: 2');
+    assert.equal(await statusLine(page, 'Files: 4 · pictures: 2 · declined: 2'), 'Files: 4 · pictures: 2 · declined: 2');
     const steps = await page.evaluate(() => window.progressTexts);
     assert.ok(steps.every((text) => /^Reading [0-3] of 4…$/.test(text)), JSON.stringify(steps));
     // A second set adds to the counts; Clear starts them again.
     await handIn(page, '#open-files', [grps[1]]);
-    assert.equal(await page.textContent('#status'), 'Files: 5 · pictures: 2 · declined: 3');
+    assert.equal(await statusLine(page, 'Files: 5 · pictures: 2 · declined: 3'), 'Files: 5 · pictures: 2 · declined: 3');
     await page.click('#clear');
     await handIn(page, '#open-files', [grps[1]]);
-    assert.equal(await page.textContent('#status'), 'Files: 1 · pictures: 0 · declined: 1');
+    assert.equal(await statusLine(page, 'Files: 1 · pictures: 0 · declined: 1'), 'Files: 1 · pictures: 0 · declined: 1');
     await page.close();
   });
 
@@ -595,7 +602,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
       assert.equal(declined.reasonTitle, 'GRP 画像ではありません');
       assert.equal(declined.reasonText, japanese.get(notGrp).text, 'the library\'s sentence, in Japanese');
       assert.equal(cut.state, '途中まで');
-      assert.equal(await page.textContent('#status'), '3 件: 画像 2 件、読めないファイル 1 件');
+      assert.equal(await statusLine(page, '3 件: 画像 2 件、読めないファイル 1 件'), '3 件: 画像 2 件、読めないファイル 1 件');
       assert.deepEqual(await page.evaluate(() => window.tesmora.untranslatedStatuses), [],
         'a Japanese title for every status the library names');
       // Until the library has Japanese for a sentence it gives English; once it
