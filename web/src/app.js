@@ -4,6 +4,9 @@
 'use strict';
 
 const THUMB_SIZE = 128;
+// The bytes of the pictures last read, kept for the viewer so that opening one
+// reads no file: at most this much in all, and no file larger than a quarter of it.
+const BYTES_KEPT = 64 << 20;
 const CARDS_A_FRAME = 100;
 const $ = (id) => document.getElementById(id);
 
@@ -12,6 +15,8 @@ const state = {
   batches: [],       // { start, total, shown, firstAt, doneAt } for each set of files handed in
   counts: { total: 0, shown: 0, pictures: 0, declined: 0 }, // every card since the last Clear
   statuses: null,    // the library's status names, by number, once a worker has told them
+  kept: new Map(),   // item -> its file's bytes, oldest first, BYTES_KEPT at most
+  keptBytes: 0,
   viewer: null,      // { item, token, result } while the viewer is open
   zoom: { fit: true, scale: 1 },
   pendingCards: [],  // items whose card is not in the grid yet
@@ -133,9 +138,34 @@ function addPicture(entry, batch) {
 }
 
 function thumbnail(item) {
-  pool.call('thumb', { file: item.file, max: THUMB_SIZE })
-    .then((result) => settle(item, result))
+  pool.call('thumb', { file: item.file, max: THUMB_SIZE, keep: BYTES_KEPT / 4 })
+    .then((result) => {
+      keepBytes(item, result.bytes);
+      result.bytes = null;
+      settle(item, result);
+    })
     .catch((e) => settle(item, { status: -1, failure: e.message }));
+}
+
+function keepBytes(item, bytes) {
+  if (!bytes || item.removed) return;
+  dropBytes(item);
+  state.kept.set(item, bytes);
+  state.keptBytes += bytes.length;
+  for (const [old, b] of state.kept) {
+    if (state.keptBytes <= BYTES_KEPT) break;
+    state.kept.delete(old);
+    state.keptBytes -= b.length;
+  }
+}
+
+// The kept bytes of an item, no longer kept (they go to a worker, or away).
+function dropBytes(item) {
+  const bytes = state.kept.get(item);
+  if (!bytes) return null;
+  state.kept.delete(item);
+  state.keptBytes -= bytes.length;
+  return bytes;
 }
 
 function settle(item, result) {
@@ -328,6 +358,8 @@ function clearAll() {
   if (state.viewer) $('viewer').close();
   for (const item of state.items) item.removed = true;
   state.items = [];
+  state.kept.clear();
+  state.keptBytes = 0;
   state.pendingCards = [];
   state.batches = [];
   state.counts = { total: 0, shown: 0, pictures: 0, declined: 0 };
@@ -362,7 +394,11 @@ async function showInViewer(item) {
   let result;
   try {
     // One worker draws every picture the viewer shows: its canvases stay warm.
-    result = await pool.call('view', { file: item.file }, { urgent: true, worker: 0 });
+    const bytes = dropBytes(item);
+    result = await pool.call('view', { file: item.file, bytes }, { urgent: true, worker: 0,
+      transfer: bytes ? [bytes.buffer] : [] });
+    keepBytes(item, result.bytes);
+    result.bytes = null;
   } catch (e) {
     result = { status: -1, failure: e.message };
   }

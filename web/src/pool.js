@@ -28,11 +28,11 @@ class WorkerPool {
     return slot;
   }
 
-  // Runs `op` in a worker (the one numbered `worker`, when given); `urgent`
-  // jobs go before the queued ones.
-  call(op, args, { urgent = false, onProgress = null, worker = null } = {}) {
+  // Runs `op` in a worker (the one numbered `worker`, when given), handing it
+  // the buffers in `transfer`; `urgent` jobs go before the queued ones.
+  call(op, args, { urgent = false, onProgress = null, worker = null, transfer = [] } = {}) {
     return new Promise((resolve, reject) => {
-      const job = { id: this.nextId++, op, args, resolve, reject, onProgress, slot: null, worker };
+      const job = { id: this.nextId++, op, args, resolve, reject, onProgress, slot: null, worker, transfer };
       if (urgent) this.queue.unshift(job);
       else this.queue.push(job);
       this.pump();
@@ -58,7 +58,7 @@ class WorkerPool {
       job.slot = slot;
       slot.running++;
       this.calls.set(job.id, job);
-      slot.worker.postMessage({ id: job.id, op: job.op, args: job.args });
+      slot.worker.postMessage({ id: job.id, op: job.op, args: job.args }, job.transfer);
     }
   }
 

@@ -41,10 +41,11 @@ async function readFileBytes(file) {
 }
 
 // A file judged, in the module's memory (close it), or a declined verdict
-// from its first bytes alone, when those decide it.
-async function openFile(file) {
-  const size = file.size;
-  if (size > READ_WHOLE) {
+// from its first bytes alone, when those decide it. `known` are the file's
+// bytes when the page has them already.
+async function openFile(file, known) {
+  const size = known ? known.length : file.size;
+  if (!known && size > READ_WHOLE) {
     const first = api.open(new Uint8Array(await file.slice(0, JUDGE_BYTES).arrayBuffer()));
     try {
       if (first.status !== TESMORA_OK) return { declined: { ...first.verdict(), size } };
@@ -53,9 +54,10 @@ async function openFile(file) {
     }
   }
   const start = performance.now();
-  const bytes = await readFileBytes(file);
+  const bytes = known || await readFileBytes(file);
   const read = performance.now();
   const grp = api.open(bytes);
+  grp.bytes = bytes;
   grp.readMs = read - start;
   grp.openMs = performance.now() - read;
   if (grp.status !== TESMORA_OK) {
@@ -71,8 +73,8 @@ async function openFile(file) {
 // A file decoded in `format`: { grp, verdict } with the pixels in grp
 // (close it), or { verdict } alone when the file is not a picture or this
 // page cannot hold it (verdict.memory).
-async function decodeFile(file, format, job) {
-  const opened = await openFile(file);
+async function decodeFile(file, format, job, known = null) {
+  const opened = await openFile(file, known);
   if (opened.declined) return { verdict: opened.declined };
   const { grp, size } = opened;
   const bytes = grp.outputSize(format);
@@ -187,13 +189,17 @@ function packPicture(picture, background) {
 }
 
 const ops = {
-  async thumb({ file, max }, job) {
+  // A thumbnail, and the file's bytes of a picture, up to `keep` of them,
+  // for the page to hand back when the picture is viewed.
+  async thumb({ file, max, keep }, job) {
     const { grp, verdict } = await decodeFile(file, FORMAT_INDEX8, job);
     if (!grp) return [verdict, []];
     try {
-      if (verdict.width === 0 || verdict.height === 0) return [verdict, []];
+      if (grp.length <= keep) verdict.bytes = grp.bytes;
+      const transfer = verdict.bytes ? [verdict.bytes.buffer] : [];
+      if (verdict.width === 0 || verdict.height === 0) return [verdict, transfer];
       verdict.thumb = await makeThumbnail(grp.pixels(), verdict.width, verdict.height, grp.palette(), max);
-      return [verdict, [verdict.thumb]];
+      return [verdict, [verdict.thumb, ...transfer]];
     } finally {
       grp.close();
     }
@@ -201,10 +207,12 @@ const ops = {
 
   // The picture as an ImageBitmap made straight from the decoded pixels where
   // the library wrote them: their one copy out of the module's memory.
-  async view({ file }, job) {
+  async view({ file, bytes }, job) {
     const asked = performance.now();
-    const { grp, verdict } = await decodeFile(file, FORMAT_RGBA8, job);
+    const { grp, verdict } = await decodeFile(file, FORMAT_RGBA8, job, bytes);
     if (!grp) return [verdict, []];
+    // The page's bytes go back to it.
+    if (bytes) verdict.bytes = bytes;
     try {
       verdict.palette = grp.palette();
       verdict.decodeMs = grp.decodeMs;
@@ -219,7 +227,9 @@ const ops = {
       verdict.callMs = performance.now() - asked;
       verdict.timing = { read: grp.readMs, open: grp.openMs, decode: grp.decodeMs, draw: verdict.callMs - grp.readMs -
         grp.openMs - grp.decodeMs };
-      return [verdict, verdict.bitmap ? [verdict.bitmap, verdict.palette.buffer] : [verdict.palette.buffer]];
+      const transfer = [verdict.palette.buffer, ...(verdict.bitmap ? [verdict.bitmap] : []),
+        ...(verdict.bytes ? [verdict.bytes.buffer] : [])];
+      return [verdict, transfer];
     } finally {
       grp.close();
     }
