@@ -5,7 +5,8 @@
 
 const THUMB_SIZE = 128;
 // The bytes of the pictures last read, kept for the viewer so that opening one
-// reads no file: at most this much in all, and no file larger than a quarter of it.
+// reads no file: at most this much in all, and no file larger than half of it
+// (a 4096 x 4096 picture of noise takes 19 MB).
 const BYTES_KEPT = 64 << 20;
 const CARDS_A_FRAME = 100;
 const $ = (id) => document.getElementById(id);
@@ -138,7 +139,7 @@ function addPicture(entry, batch) {
 }
 
 function thumbnail(item) {
-  pool.call('thumb', { file: item.file, max: THUMB_SIZE, keep: BYTES_KEPT / 4 })
+  pool.call('thumb', { file: item.file, max: THUMB_SIZE, keep: BYTES_KEPT / 2 })
     .then((result) => {
       keepBytes(item, result.bytes);
       result.bytes = null;
