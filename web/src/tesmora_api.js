@@ -222,6 +222,19 @@ class GrpFile {
     return true;
   }
 
+  // Decodes scaled to width x height RGBA8 pixels (the library's box filter,
+  // memory of the thumbnail, not of the picture) into memory of its own, as decode().
+  decodeScaled(width, height) {
+    const m = this.api.m;
+    const size = width * height * 4;
+    this.out = m._malloc(Math.max(size, 1)) >>> 0;
+    if (this.out === 0) return false;
+    this.outSize = size;
+    this.status = m._tesmora_decode_scaled(this.data, this.length, 0, FORMAT_RGBA8, width, height, 0, this.out, size,
+      this.info);
+    return true;
+  }
+
   // The decoded pixels where they lie: valid until the module's memory grows.
   pixels() {
     return this.api.m.HEAPU8.subarray(this.out, this.out + this.outSize);

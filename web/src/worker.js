@@ -87,56 +87,10 @@ async function decodeFile(file, format, job, known = null) {
   return { grp, verdict: { ...grp.verdict(), size } };
 }
 
-// A small picture of indices through the palette, each thumbnail pixel the
-// average of the picture pixels it covers, as an ImageBitmap the page draws
-// without copying.
-function makeThumbnail(indices, width, height, palette, max) {
+// The size of a picture's thumbnail: at most `max` on its longer side, never enlarged.
+function thumbnailSize(width, height, max) {
   const scale = Math.min(1, max / Math.max(width, height));
-  const tw = Math.max(1, Math.round(width * scale));
-  const th = Math.max(1, Math.round(height * scale));
-  const rgba = new Uint8ClampedArray(tw * th * 4);
-  if (tw === width && th === height) {
-    for (let i = 0, o = 0; i < indices.length; i++, o += 4) {
-      const p = 3 * indices[i];
-      rgba[o] = palette[p];
-      rgba[o + 1] = palette[p + 1];
-      rgba[o + 2] = palette[p + 2];
-      rgba[o + 3] = 255;
-    }
-    return createImageBitmap(new ImageData(rgba, tw, th));
-  }
-  const column = new Uint32Array(width);
-  for (let x = 0; x < width; x++) column[x] = Math.min(tw - 1, Math.floor((x * tw) / width));
-  const sums = new Float64Array(tw * 4);
-  let row = 0;
-  const flush = () => {
-    for (let i = 0, o = 4 * row * tw; i < 4 * tw; i += 4, o += 4) {
-      const n = sums[i + 3] || 1;
-      rgba[o] = sums[i] / n;
-      rgba[o + 1] = sums[i + 1] / n;
-      rgba[o + 2] = sums[i + 2] / n;
-      rgba[o + 3] = 255;
-    }
-    sums.fill(0);
-  };
-  for (let y = 0; y < height; y++) {
-    const ty = Math.min(th - 1, Math.floor((y * th) / height));
-    if (ty !== row) {
-      flush();
-      row = ty;
-    }
-    const line = y * width;
-    for (let x = 0; x < width; x++) {
-      const p = 3 * indices[line + x];
-      const s = 4 * column[x];
-      sums[s] += palette[p];
-      sums[s + 1] += palette[p + 1];
-      sums[s + 2] += palette[p + 2];
-      sums[s + 3] += 1;
-    }
-  }
-  if (width > 0 && height > 0) flush();
-  return createImageBitmap(new ImageData(rgba, tw, th));
+  return [Math.max(1, Math.round(width * scale)), Math.max(1, Math.round(height * scale))];
 }
 
 // The viewer's canvases: two, used in turn, so that the one whose picture the
@@ -189,16 +143,31 @@ function packPicture(picture, background) {
 }
 
 const ops = {
-  // A thumbnail, and the file's bytes of a picture, up to `keep` of them,
-  // for the page to hand back when the picture is viewed.
-  async thumb({ file, max, keep }, job) {
-    const { grp, verdict } = await decodeFile(file, FORMAT_INDEX8, job);
-    if (!grp) return [verdict, []];
+  // A thumbnail, decoded by the library at its size, and the file's bytes of
+  // a picture, up to `keep` of them, for the page to hand back when the
+  // picture is viewed.
+  async thumb({ file, max, keep }) {
+    const opened = await openFile(file);
+    if (opened.declined) return [opened.declined, []];
+    const { grp, size } = opened;
     try {
-      if (grp.length <= keep) verdict.bytes = grp.bytes;
-      const transfer = verdict.bytes ? [verdict.bytes.buffer] : [];
-      if (verdict.width === 0 || verdict.height === 0) return [verdict, transfer];
-      verdict.thumb = await makeThumbnail(grp.pixels(), verdict.width, verdict.height, grp.palette(), max);
+      const first = grp.verdict();
+      const transfer = [];
+      let bytes = null;
+      if (grp.length <= keep) {
+        bytes = grp.bytes;
+        transfer.push(bytes.buffer);
+      }
+      if (first.width === 0 || first.height === 0) {
+        grp.decode(FORMAT_INDEX8);
+        return [{ ...grp.verdict(), size, bytes }, transfer];
+      }
+      const [tw, th] = thumbnailSize(first.width, first.height, max);
+      if (!grp.decodeScaled(tw, th)) return [{ ...first, size, memory: true }, []];
+      const verdict = { ...grp.verdict(), size, bytes };
+      if (verdict.status !== TESMORA_OK) return [verdict, []];
+      verdict.thumb = await createImageBitmap(new ImageData(
+        new Uint8ClampedArray(grp.api.m.HEAPU8.buffer, grp.out, grp.outSize).slice(), tw, th));
       return [verdict, [verdict.thumb, ...transfer]];
     } finally {
       grp.close();

@@ -13,10 +13,11 @@ export function run(program, args, options = {}) {
 }
 
 // The library's verdict on each file, by path; a picture's RGB lands in PATH.rgb
-// unless verdictOnly.
-export function reference(paths, { timeRuns = 0, verdictOnly = false, language = null } = {}) {
+// unless verdictOnly, and with `thumbnail` its thumbnail's in PATH.thumb.rgb.
+export function reference(paths, { timeRuns = 0, verdictOnly = false, language = null, thumbnail = 0 } = {}) {
   const out = new Map();
   const args = timeRuns ? ['--time', String(timeRuns)] : [];
+  if (thumbnail) args.push('--thumbnail', String(thumbnail));
   if (verdictOnly) args.push('--verdict-only');
   if (language) args.push('--language', language);
   // A few hundred names at a time keep the command line short.

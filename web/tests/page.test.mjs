@@ -373,9 +373,10 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     // The hostile-size table: each refused from its first bytes, in the library's words.
     const table = hostileFiles(dir);
     const tableVerdicts = reference(table.map((f) => f.path), { verdictOnly: true });
-    // Pictures within the limits whose indices take 81 MB, in 893 bytes: a whole
-    // head and no pixels. The page decodes them, one at a time across its workers.
-    const side = 9000;
+    // Pictures within the limits whose RGBA pixels take 70.6 MB, in 893 bytes: a
+    // whole head and no pixels. Their thumbnails are scaled as they are decoded;
+    // the viewer decodes them whole, one at a time across the page's workers.
+    const side = 4200;
     const head = Buffer.alloc(781);
     head.write('GRP', 0, 'latin1');
     head[3] = 8;
@@ -394,6 +395,13 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     const shown = await cards(page);
     const largeCards = shown.splice(shown.length - large.length);
     for (const card of largeCards) assert.equal(card.kind, 'cut', `${card.name}: a cut picture, shown`);
+    assert.deepEqual(await page.evaluate(() => window.tesmora.largeDecodes), [], 'thumbnails are no large decode');
+    // Four views asked for at once: their decodes wait for each other.
+    await page.click(`.card:nth-child(${paths.length + table.length + 1})`);
+    for (let k = 1; k < large.length; k++) await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(() => window.tesmora.lastView?.name === 'large-3.grp' &&
+      window.tesmora.largeDecodes.length >= 4 && window.tesmora.largeDecodes.every(([, end]) => end !== null));
+    await page.keyboard.press('Escape');
     const spans = (await page.evaluate(() => window.tesmora.largeDecodes)).sort((a, b) => a[0] - b[0]);
     assert.equal(spans.length, large.length, 'each large picture took the token');
     for (let k = 1; k < spans.length; k++) {
@@ -504,8 +512,10 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     const page = await browser.open();
     const large = join(fixtures, 'large.grp');
     const small = casePaths[0];
-    const native = reference([large], { timeRuns: 12 }).get(large);
+    const native = reference([large], { timeRuns: 12, thumbnail: 128 }).get(large);
     await handIn(page, '#open-files', [large, small]);
+    assert.equal(await canvasRgbDigest(page, '.card:nth-child(1) canvas'), sha256(`${large}.thumb.rgb`),
+      'the thumbnail is the library\'s scaled decode');
     await page.click('.card:nth-child(1)');
     const times = [];
     const shownTimes = [];

@@ -4,9 +4,11 @@
 // --verdict-only. With --time N, also the best of N decodes into RGBA8, as
 // the page decodes; with --language L, the sentences in that language.
 // --explain STATUS COLOURS TRANSPARENT prints the sentence of a packing
-// outcome with those counts.
+// outcome with those counts. With --thumbnail MAX, a picture's thumbnail as
+// the page scales it (at most MAX on its longer side) into FILE.thumb.rgb.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,10 +60,13 @@ int main(int argc, char** argv) {
     int runs = 0;
     bool pixels = true;
     const char* language = nullptr;
+    double thumbnail = 0;
     int first = 1;
     for (; first < argc && argv[first][0] == '-'; ++first) {
         if (std::strcmp(argv[first], "--time") == 0 && first + 1 < argc) {
             runs = std::atoi(argv[++first]);
+        } else if (std::strcmp(argv[first], "--thumbnail") == 0 && first + 1 < argc) {
+            thumbnail = std::atof(argv[++first]);
         } else if (std::strcmp(argv[first], "--language") == 0 && first + 1 < argc) {
             language = argv[++first];
         } else if (std::strcmp(argv[first], "--explain") == 0 && first + 3 < argc) {
@@ -115,6 +120,21 @@ int main(int argc, char** argv) {
             if (f == nullptr || std::fwrite(rgb.data(), 1, rgb.size(), f) != rgb.size() || std::fclose(f) != 0) {
                 std::fprintf(stderr, "tesmora_web_reference: cannot write %s\n", out.c_str());
                 return 1;
+            }
+            if (thumbnail > 0 && info.width > 0 && info.height > 0) {
+                const double scale = std::min(1.0, thumbnail / std::max(info.width, info.height));
+                const auto tw = static_cast<uint32_t>(std::max(1L, std::lround(info.width * scale)));
+                const auto th = static_cast<uint32_t>(std::max(1L, std::lround(info.height * scale)));
+                std::vector<uint8_t> thumb(static_cast<size_t>(tw) * th * 3);
+                const std::string name = std::string(argv[a]) + ".thumb.rgb";
+                std::FILE* t = nullptr;
+                if (tesmora_decode_scaled(file.data(), file.size(), nullptr, TESMORA_FORMAT_RGB8, tw, th, 0, thumb.data(),
+                                          thumb.size(), nullptr) != TESMORA_OK ||
+                    (t = std::fopen(name.c_str(), "wb")) == nullptr ||
+                    std::fwrite(thumb.data(), 1, thumb.size(), t) != thumb.size() || std::fclose(t) != 0) {
+                    std::fprintf(stderr, "tesmora_web_reference: cannot make %s\n", name.c_str());
+                    return 1;
+                }
             }
             if (runs > 0) line += ", \"decode_ms\": " + std::to_string(TimeDecode(file, info, runs));
         }
