@@ -48,7 +48,11 @@ function setLanguage(lang, remember) {
   document.documentElement.lang = lang;
   document.title = t('title');
   for (const el of document.querySelectorAll('[data-i18n]')) el.textContent = t(el.dataset.i18n);
-  for (const el of document.querySelectorAll('[data-i18n-title]')) el.title = t(el.dataset.i18nTitle);
+  for (const el of document.querySelectorAll('[data-i18n-title]')) {
+    el.title = t(el.dataset.i18nTitle);
+    // A button that shows only a sign is named by its title.
+    if (el.hasAttribute('aria-label')) el.setAttribute('aria-label', el.title);
+  }
   $('language').lang = lang === 'ja' ? 'en' : 'ja';
   for (const item of state.items) if (item.card) fillCard(item);
   if (state.viewer) renderViewerText();

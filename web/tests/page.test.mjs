@@ -603,6 +603,10 @@ describe('tesmora.html', { timeout: 600000 }, () => {
       const page = await ja.open();
       assert.equal(await page.getAttribute('html', 'lang'), 'ja');
       assert.equal(await page.textContent('label.primary span'), 'ファイルを開く');
+      // Every word the page shows or names, in Japanese: titles and the names of sign-only buttons too.
+      const named = await page.$$eval('[title], [aria-label]', (els) => els.flatMap((e) =>
+        [e.getAttribute('title'), e.getAttribute('aria-label')].filter(Boolean)));
+      for (const text of named) assert.doesNotMatch(text, /[A-Za-z]{4,}/, `"${text}" in Japanese`);
       const notGrp = casePaths[manifest.findIndex((c) => c.status === 2)];
       await handIn(page, '#open-files', [SAMPLE, notGrp, casePaths[manifest.findIndex((c) => !c.complete)]]);
       const cutPath = casePaths[manifest.findIndex((c) => !c.complete)];
