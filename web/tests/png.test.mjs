@@ -168,6 +168,10 @@ test('fuzz: mutated PNGs end in a picture or a PngError', (t) => {
     writePng({ width: 17, height: 3, colorType: 2, samples: samplesOf(17 * 3 * 3, 255, 2) }),
     writePng({ width: 6, height: 6, colorType: 6, samples: samplesOf(144, 255, 3).map((v, i) => (i % 4 === 3 ? 255 : v)), interlace: true }),
     writePng({ width: 30, height: 2, colorType: 0, bitDepth: 1, samples: samplesOf(60, 1, 4) }),
+    // tRNS: palette alphas, and a colour key.
+    writePng({ width: 7, height: 3, colorType: 3, bitDepth: 2, samples: samplesOf(21, 3, 5), palette: Buffer.alloc(12, 40),
+      extraChunks: [['tRNS', Buffer.from([255, 0, 128])]] }),
+    writePng({ width: 5, height: 4, colorType: 2, samples: samplesOf(60, 3, 6), extraChunks: [['tRNS', Buffer.from([0, 1, 0, 2, 0, 3])]] }),
   ];
   const next = random(2026);
   const outcomes = {};
