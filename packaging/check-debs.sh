@@ -96,7 +96,7 @@ if [[ -f "$deb" ]]; then
   [[ "$(control_file "$deb" triggers)" == *"activate-noawait ldconfig"* ]] && ok "libtesmora1 triggers ldconfig" ||
     say "libtesmora1 has no ldconfig trigger"
   same "libtesmora1 shlibs" "$(control_file "$deb" shlibs)" "libtesmora 1 libtesmora1 (>= $version)"
-  same "libtesmora1 symbols file" "$(control_file "$deb" symbols | head -n 1)" "libtesmora.so.1 libtesmora1 #MINVER#"
+  same "libtesmora1 symbols file" "$(control_file "$deb" symbols | sed -n 1p)" "libtesmora.so.1 libtesmora1 #MINVER#"
 else
   say "no $deb"
 fi

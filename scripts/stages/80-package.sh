@@ -9,7 +9,7 @@
 # purged) and as Debian's CI tests them (packaging/check-autopkgtest.sh:
 # autopkgtest runs debian/tests/ on another throwaway root). Nothing is
 # installed on this machine.
-# packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build windows tool-windows web desktop gimp python package debian
+# packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build windows tool-windows installer web desktop gimp python package debian
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/package.sh
