@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path out(argv[1]);
-    for (const char* t : {"lzss", "picture", "picture_info", "is_supported", "decode_api", "encode_api"})
+    for (const char* t : {"lzss", "picture", "picture_info", "is_supported", "decode_api", "encode_api", "pack_api"})
         fs::create_directories(out / t);
 
     for (const Seed& s : Streams()) {
@@ -176,6 +176,18 @@ int main(int argc, char** argv) {
         withPalette.insert(withPalette.begin(), static_cast<uint8_t>(width));
         Write(out / "encode_api", "width " + std::to_string(width), rows, {});
         Write(out / "encode_api", "width " + std::to_string(width) + " palette", withPalette, {});
+    }
+    // Pixels to pack: few colours, RGBA with some transparency, flattened, padded rows.
+    for (uint8_t mode : {0x00, 0x01, 0x03, 0x04, 0x0D}) {
+        const unsigned channels = (mode & 1) ? 4 : 3;
+        Bytes px = {7, mode};
+        for (unsigned k = 0; k < 7 * 5; ++k) {
+            const uint8_t v = static_cast<uint8_t>((k % 5) * 40);
+            px.insert(px.end(), {v, static_cast<uint8_t>(255 - v), 9});
+            if (channels == 4) px.push_back(k % 11 == 0 ? 100 : 255);
+            if ((k + 1) % 7 == 0) px.insert(px.end(), (mode >> 2) & 3, 0);
+        }
+        Write(out / "pack_api", "mode " + std::to_string(mode), px, {});
     }
     return 0;
 }

@@ -95,7 +95,14 @@ typedef enum tesmora_status {
     TESMORA_ERR_TOO_LARGE = 13,
     /* The picture is above a limit of the options (tesmora_info.limit names
      * which, limit_value and limit_needed the numbers). */
-    TESMORA_ERR_LIMIT = 14
+    TESMORA_ERR_LIMIT = 14,
+    /* tesmora_pack: the picture has more than 256 colours (tesmora_info.colours
+     * counts them); it needs quantising first. */
+    TESMORA_ERR_COLOURS = 15,
+    /* tesmora_pack: the picture has pixels that are not opaque
+     * (tesmora_info.transparent_pixels counts them), which a GRP image
+     * cannot hold; TESMORA_PACK_FLATTEN blends them onto a background. */
+    TESMORA_ERR_TRANSPARENT = 16
 } tesmora_status;
 
 /* Pixel formats of tesmora_decode. */
@@ -219,6 +226,8 @@ typedef struct tesmora_info {
     uint64_t container_offset;   /* where the container starts in the data */
     uint64_t stored_length;      /* the data's length from the container on */
     uint8_t palette[TESMORA_PALETTE_BYTES]; /* red, green, blue for each of 256 entries */
+    uint32_t colours;            /* tesmora_pack: distinct colours of the picture */
+    uint32_t transparent_pixels; /* tesmora_pack: pixels whose alpha is below 255 */
 } tesmora_info;
 
 /* The library's version, "MAJOR.MINOR.PATCH", as TESMORA_VERSION_STRING was
@@ -321,6 +330,31 @@ TESMORA_API tesmora_status tesmora_encode(const uint8_t *indices, size_t indices
                                           uint32_t width, uint32_t height, size_t stride,
                                           const uint8_t *palette, void *out, size_t out_capacity,
                                           size_t *written_ret);
+
+/* Flags of tesmora_pack. */
+/* Pixels that are not opaque are blended onto `background` instead of
+ * refusing the picture; info.transparent_pixels says how many were. */
+#define TESMORA_PACK_FLATTEN 1u
+
+/* The one packing policy of every door: turns a truecolour picture (RGB8, or
+ * RGBA8 with straight alpha; width x height, rows `stride` bytes apart, 0
+ * for the smallest, top row first) into width x height palette indices at
+ * `indices` (unpadded, top row first) and a palette in info->palette, exactly:
+ * each distinct colour gets one entry, in the order the colours first appear,
+ * and the entries behind the last are black. A picture with more than 256
+ * colours is refused (TESMORA_ERR_COLOURS, info->colours the exact count):
+ * quantising is the caller's choice to make. Pixels that are not opaque are
+ * refused (TESMORA_ERR_TRANSPARENT, info->transparent_pixels their count)
+ * unless flags has TESMORA_PACK_FLATTEN, which blends each onto `background`
+ * (0xRRGGBB) first, rounding to nearest. indices_length must be at least
+ * width x height. info (struct_size set) receives the width, height, palette,
+ * colours and transparent_pixels; depth is 8. TESMORA_ERR_ARGUMENT for a
+ * null pointer, another format or an unknown flag, TESMORA_ERR_STRIDE,
+ * TESMORA_ERR_BUFFER_SIZE (the pixels or the indices too short),
+ * TESMORA_ERR_NO_MEMORY (counting more than 256 colours takes 2 MiB). */
+TESMORA_API tesmora_status tesmora_pack(const void *pixels, size_t length, tesmora_format format, uint32_t width,
+                                        uint32_t height, size_t stride, uint32_t flags, uint32_t background,
+                                        uint8_t *indices, size_t indices_length, tesmora_info *info);
 
 #ifdef __cplusplus
 }

@@ -21,6 +21,8 @@ const char* const kTexts[] = {
     "output buffer too small",
     "picture too large for a GRP file",
     "picture above a limit",
+    "more than 256 colours",
+    "transparent pixels",
 };
 
 const char* const kNames[] = {
@@ -39,6 +41,8 @@ const char* const kNames[] = {
     "ERR_BUFFER_SIZE",
     "ERR_TOO_LARGE",
     "ERR_LIMIT",
+    "ERR_COLOURS",
+    "ERR_TRANSPARENT",
 };
 static_assert(sizeof kNames == sizeof kTexts, "a name for every text");
 
@@ -126,6 +130,17 @@ extern "C" size_t tesmora_explain(tesmora_status status, const tesmora_info* inf
                                   w, h, needed, limit);
             break;
         }
+        case TESMORA_ERR_COLOURS:
+            n = std::snprintf(text, capacity,
+                              "too many colours: the picture has %lu, a GRP image holds 256 (quantise it first)",
+                              static_cast<unsigned long>(info->colours));
+            break;
+        case TESMORA_ERR_TRANSPARENT:
+            n = std::snprintf(text, capacity,
+                              "transparent: %lu pixels are not opaque, and a GRP image has no transparency "
+                              "(flatten it onto a background colour first)",
+                              static_cast<unsigned long>(info->transparent_pixels));
+            break;
         case TESMORA_ERR_NO_MEMORY:
             if (info->expanded_length == UINT32_MAX)
                 n = std::snprintf(text, capacity, "out of memory: expanded length %lu cannot be held",
