@@ -507,6 +507,8 @@ TEST(LibraryInfo, VersionNumberAndStatusNames) {
         {TESMORA_ERR_BUFFER_SIZE, "ERR_BUFFER_SIZE"},
         {TESMORA_ERR_TOO_LARGE, "ERR_TOO_LARGE"},
         {TESMORA_ERR_LIMIT, "ERR_LIMIT"},
+        {TESMORA_ERR_COLOURS, "ERR_COLOURS"},
+        {TESMORA_ERR_TRANSPARENT, "ERR_TRANSPARENT"},
     };
     int known = 0;
     for (const auto& n : names) {
