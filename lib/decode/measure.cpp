@@ -14,17 +14,19 @@ constexpr size_t kGroupOutput = 8 * 18;
 constexpr size_t kLiteralRun = 8 * 9;
 
 // For each flag byte, the 16 bytes behind it masked to the length nibbles of
-// its matches (0x0F under each match's second byte, 0 elsewhere), the stream
-// bytes the group takes, and what its tokens give besides those nibbles.
+// its matches (0x0F under each match's second byte, 0 elsewhere) and what its
+// tokens give besides those nibbles; apart from them, the stream bytes the
+// group takes, densely, for the step from one group to the next is the one
+// chain of loads the count waits on.
 struct GroupShape {
     uint8_t mask[16];
-    uint8_t input;
-    uint8_t base;
+    uint32_t base;
 };
 
 struct GroupShapes {
     GroupShape shape[256];
-    GroupShapes() : shape() {
+    uint8_t input[256];
+    GroupShapes() : shape(), input() {
         for (unsigned f = 0; f < 256; ++f) {
             GroupShape& g = shape[f];
             unsigned at = 0;  // offset behind the flag byte
@@ -39,8 +41,8 @@ struct GroupShapes {
                     base += 3;
                 }
             }
-            g.input = static_cast<uint8_t>(1 + at);
-            g.base = static_cast<uint8_t>(base);
+            input[f] = static_cast<uint8_t>(1 + at);
+            g.base = base;
         }
     }
 };
@@ -65,22 +67,24 @@ inline bool AllLiterals(const uint8_t* p) {
 }  // namespace
 
 size_t LzssMeasure(const uint8_t* stream, size_t streamLength, size_t outputCount) {
-    size_t readPos = 0;
+    const uint8_t* p = stream;
+    const uint8_t* const end = stream + streamLength;
     size_t produced = 0;
     // Whole groups while no group can reach the end of the stream or the count.
-    while (streamLength - readPos >= kGroupInput && outputCount - produced >= kGroupOutput) {
-        const uint8_t* p = stream + readPos;
-        if (streamLength - readPos >= kLiteralRun && outputCount - produced >= kLiteralRun && AllLiterals(p)) {
-            readPos += kLiteralRun;
+    while (static_cast<size_t>(end - p) >= kGroupInput && outputCount - produced >= kGroupOutput) {
+        const unsigned flags = p[0];
+        if (static_cast<size_t>(end - p) >= kLiteralRun && AllLiterals(p)) {
+            p += kLiteralRun;
             produced += 64;
             continue;
         }
-        const GroupShape& g = kShapes.shape[p[0]];
+        const GroupShape& g = kShapes.shape[flags];
         const uint64_t lo = Load8(p + 1) & Load8(g.mask);
         const uint64_t hi = Load8(p + 9) & Load8(g.mask + 8);
         produced += g.base + SumNibbleBytes(lo) + SumNibbleBytes(hi);
-        readPos += g.input;
+        p += kShapes.input[flags];
     }
+    size_t readPos = static_cast<size_t>(p - stream);
     // The rest token by token, stopping where the stream or the count ends.
     while (produced < outputCount && readPos < streamLength) {
         unsigned flags = stream[readPos++];
