@@ -1,7 +1,8 @@
 // The count read_info gives against the byte-at-a-time reference: streams
 // that mix runs of literal groups (the eight-group step), whole groups of
 // matches and literals (the group step), cuts inside a group and inside a
-// match, at every cut point and every count. Each stream is copied to an
+// match, at every cut point and every count; and long streams, which are
+// counted in quarters, at the cuts around each quarter. Each stream is copied to an
 // allocation of its own length, so a read past the cut is caught by ASan.
 #include <gtest/gtest.h>
 
@@ -124,6 +125,43 @@ TEST(LzssDifferential, MeasureEqualsTheReferenceCalledAtEachCount) {
         const Held held(stream, cut);
         for (size_t count = 0; count <= 18 * cut + 20; count += 1)
             ASSERT_EQ(held.Measure(count), Reference(stream, cut, count)) << cut << " " << count;
+    }
+}
+
+TEST(LzssDifferential, LongStreamsCountedInQuarters) {
+    // Streams long enough to be counted by four parses at once: parses that
+    // fall into step soon (mixed tokens), never (all 0xFF: literal runs out
+    // of step by other than a multiple of nine), or by chance (random bytes).
+    // Cut at the end and at points near it, so that the quarters begin at
+    // many places among the groups; each cut with counts around what it gives.
+    struct Case {
+        std::string name;
+        Bytes stream;
+    } cases[] = {
+        {"mixed", MixedStream(6, 300 * 1024)},
+        {"all 0xFF", Bytes(300 * 1024 + 5, 0xFF)},
+        {"random bytes", RandomBytes(7, 280 * 1024)},
+        {"mixed, then literal runs", [] {
+             Bytes b = MixedStream(8, 200 * 1024);
+             b.insert(b.end(), 90 * 1024, 0xFF);
+             return b;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t n = c.stream.size();
+        std::vector<size_t> cuts;
+        for (size_t k = 0; k < 40; ++k) cuts.push_back(n - k);
+        Random r{9};
+        for (int k = 0; k < 40; ++k) cuts.push_back(n - r.Below(static_cast<uint32_t>(n / 8)));
+        for (size_t cut : cuts) {
+            const size_t total = Reference(c.stream, cut, 18 * cut + 18);
+            const Held held(c.stream, cut);
+            for (size_t count : {total, total + 1, total - 1, total - 100, total + 1000000, cut / 2 + 1, SIZE_MAX}) {
+                const size_t want = count < total ? count : total;
+                ASSERT_EQ(held.Measure(count), want) << "cut " << cut << " count " << count;
+            }
+        }
     }
 }
 
