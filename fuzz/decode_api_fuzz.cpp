@@ -1,15 +1,16 @@
 // tesmora_read_info and tesmora_decode on any input, with options taken from
-// the input's last eight bytes: the format (byte 0); bottom-up, pixels left
-// unreached, the placement and read_info's judgement (bits of byte 1); the
-// bytes added to the smallest stride (byte 2); the container's offset for
-// TESMORA_CONTAINER_AT_OFFSET (byte 3); each limit the default, none, or the
-// small number of bytes 5 and 6 (two bits each of byte 4); the allocator's
-// failure (byte 7). Promises checked: read_info and decode give one verdict,
-// whatever read_info judges less never refuses more, the probe agrees with
-// the default placement, decoding with unreached pixels kept into a zero
-// buffer equals decoding without, every pixel is what the byte-at-a-time
-// reference expands (index 0 where the stream ends), and every verdict has
-// its words in both languages.
+// the input's last eight bytes: the format (byte 0); bottom-up (bit 0 of
+// byte 1) and the placement (bits 2-3); the bytes added to the smallest
+// stride (byte 2); the container's offset for TESMORA_CONTAINER_AT_OFFSET
+// (byte 3); each limit the default, none, or the small number of bytes 5
+// and 6 (two bits each of byte 4); an allocator of the caller's, working or
+// failing (byte 7). Promises checked: read_info and decode give one verdict,
+// judging less (each lesser judgement is tried) never refuses more and the
+// count never changes a verdict, the probe agrees with the default
+// placement, a decode with unreached pixels kept into a zero buffer equals
+// one without in indices (and leaves zeros elsewhere), every pixel is what
+// the byte-at-a-time reference expands (index 0 where the stream ends), and
+// every verdict has its words in both languages.
 #include <cstdlib>
 #include <cstring>
 #include <vector>

@@ -4,8 +4,7 @@
 // equal a plain byte-at-a-time expansion, and bytes not produced keep the fill.
 // The staged expanders, of indices and of colours, must hand over the same
 // bytes (the colours through a table) in the same count, and LzssMeasure
-// must count as much; so must it on the stream repeated past 256 KiB, where
-// it counts in quarters, against a token-by-token count.
+// must count as much (fuzz/measure_fuzz.cpp counts long streams).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -24,26 +23,6 @@ void Collect(void* context, const uint8_t* bytes, size_t count) {
 
 uint8_t window[kLzssStagedWindowSize];
 
-// What a stream gives, token by token as the reference reads it, up to `count`.
-size_t CountTokens(const uint8_t* stream, size_t length, size_t count) {
-    size_t produced = 0, at = 0;
-    while (produced < count && at < length) {
-        unsigned flags = stream[at++];
-        for (int bit = 0; bit < 8 && produced < count; ++bit, flags >>= 1) {
-            if (flags & 1) {
-                if (at >= length) return produced;
-                ++at;
-                ++produced;
-            } else {
-                if (length - at < 2) return produced;
-                const size_t n = (stream[at + 1] & 0x0Fu) + 3;
-                at += 2;
-                produced += n < count - produced ? n : count - produced;
-            }
-        }
-    }
-    return produced;
-}
 uint32_t colours[256];
 
 }  // namespace
@@ -87,15 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Require(std::memcmp(&coloured[4 * i], &colours[expected[i]], 4) == 0,
                       "the coloured expander differs from the reference");
     fuzz::Require(LzssMeasure(stream.bytes(), stream.size(), outputCount) == want, "the count differs from the reference");
-    if (stream.size() > 0) {
-        std::vector<uint8_t> repeated;
-        while (repeated.size() < (256u << 10) + outputCount)
-            repeated.insert(repeated.end(), stream.bytes(), stream.bytes() + stream.size());
-        fuzz::ExactCopy held(repeated.data(), repeated.size());
-        for (size_t count : {SIZE_MAX, repeated.size() / 2 + outputCount})
-            fuzz::Require(LzssMeasure(held.bytes(), held.size(), count) == CountTokens(held.bytes(), held.size(), count),
-                          "the count in quarters differs from token by token");
-    }
     std::free(output);
     std::free(expected);
     return 0;
