@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path out(argv[1]);
-    for (const char* t : {"lzss", "measure", "picture", "picture_info", "is_supported", "decode_api", "encode_api", "pack_api"})
+    for (const char* t : {"lzss", "measure", "picture", "picture_info", "is_supported", "decode_api",
+                          "decode_scaled_api", "encode_api", "pack_api"})
         fs::create_directories(out / t);
 
     for (const Seed& s : Streams()) {
@@ -174,6 +175,9 @@ int main(int argc, char** argv) {
         Write(out / "decode_api", s.name + " no limits", s.file, {0x00, 0x00, 0x00, 0, 0x55, 0, 0, 0});
         Write(out / "decode_api", s.name + " small limits", s.file, {0x02, 0x00, 0x00, 0, 0xAA, 0x10, 0, 0});
         Write(out / "decode_api", s.name + " allocation fails", s.file, {0x00, 0x00, 0x00, 0, 0, 0, 0, 3});
+        // Down to 16 x 9 as RGB, up to 200 x 1 as RGBA.
+        Write(out / "decode_scaled_api", s.name + " rgb 16x9", s.file, {0x00, 15, 8});
+        Write(out / "decode_scaled_api", s.name + " rgba 200x1", s.file, {0x01, 199, 0});
     }
     for (uint32_t width : {0u, 1u, 7u, 64u}) {
         // Rows of a picture, with and without a palette of its own.
