@@ -3,7 +3,8 @@
 // length. The output area is exactly the output count long. The result must
 // equal a plain byte-at-a-time expansion, and bytes not produced keep the fill.
 // The staged expanders, of indices and of colours, must hand over the same
-// bytes (the colours through a table) in the same count.
+// bytes (the colours through a table) in the same count, and LzssMeasure
+// must count as much (fuzz/measure_fuzz.cpp counts long streams).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@ void Collect(void* context, const uint8_t* bytes, size_t count) {
 }
 
 uint8_t window[kLzssStagedWindowSize];
+
 uint32_t colours[256];
 
 }  // namespace
@@ -63,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < want; ++i)
         fuzz::Require(std::memcmp(&coloured[4 * i], &colours[expected[i]], 4) == 0,
                       "the coloured expander differs from the reference");
+    fuzz::Require(LzssMeasure(stream.bytes(), stream.size(), outputCount) == want, "the count differs from the reference");
     std::free(output);
     std::free(expected);
     return 0;
