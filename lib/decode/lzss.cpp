@@ -1,7 +1,6 @@
 #include "decode/lzss.h"
 
 #include <cstring>
-#include <type_traits>
 
 #include "decode/lzss_symbols.h"
 
@@ -69,70 +68,11 @@ inline void ExpandToken(const Symbols& symbols, bool literal, const uint8_t*& in
     out += length * Symbols::kBytes;
 }
 
-// How one token of indices is copied, by its class: 1 for a fill, 2 to 7 for
-// those periods, 8 for a source 8 or more back and for a literal. Three 8-byte
-// words are loaded `next` apart, masked to a period, spread over 8 bytes and
-// stored `step` apart; `lastAt[length]` is where in the source the last
-// symbol lies.
-struct TokenClass {
-    uint64_t mask;
-    uint64_t spread;
-    uint64_t step;
-    uint64_t next;
-    uint8_t lastAt[19];
-};
-
-constexpr TokenClass MakeTokenClass(unsigned period) {
-    TokenClass c{};
-    c.mask = period >= 8 ? ~uint64_t{0} : lzss::kPeriodMask[period];
-    c.spread = period >= 8 ? 1 : period == 1 ? 0x0101010101010101ull : lzss::kPeriodSpread[period];
-    if (period == 1) c.mask = 0xFF;
-    c.step = period >= 8 || period == 1 ? 8 : lzss::kPeriodStep[period];
-    c.next = period >= 8 ? 8 : 0;
-    for (unsigned length = 1; length < 19; ++length)
-        c.lastAt[length] = static_cast<uint8_t>(period >= 8 ? length - 1 : (length - 1) % period);
-    return c;
-}
-
-constexpr TokenClass kTokenClass[9] = {MakeTokenClass(8), MakeTokenClass(1), MakeTokenClass(2),
-                                       MakeTokenClass(3), MakeTokenClass(4), MakeTokenClass(5),
-                                       MakeTokenClass(6), MakeTokenClass(7), MakeTokenClass(8)};
-
-// One token of indices without a branch on what it is: a literal is copied
-// as a match from the stream, and every class takes the same three loads and
-// stores with its own masks, so that streams whose tokens come in no
-// predictable order cost no mispredicted branches. Never before 4096 bytes.
-inline void ExpandTokenFlat(unsigned literal, const uint8_t*& in, uint8_t*& out, const uint8_t* base,
-                            const uint8_t*& last) {
-    const unsigned lo = in[0];
-    const unsigned hi = in[1];
-    const uintptr_t length = (hi & 0x0F) + 3;
-    const unsigned distance = DistanceBack(static_cast<size_t>(out - base), lo | ((hi & 0xF0) << 4));
-    // All ones for a literal, for a fill; selections by mask, not by branch.
-    const uintptr_t isLiteral = uintptr_t{0} - literal;
-    const unsigned near = distance < 8 ? distance : 8;
-    const uintptr_t isFill = (uintptr_t{0} - (near == 1)) & ~isLiteral;
-    const TokenClass& c = kTokenClass[near & ~static_cast<unsigned>(isLiteral)];
-    const uintptr_t from = reinterpret_cast<uintptr_t>(out) - distance;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(in);
-    const uintptr_t held = reinterpret_cast<uintptr_t>(last);
-    const uintptr_t matchSource = (held & isFill) | (from & ~isFill);
-    const uint8_t* src = reinterpret_cast<const uint8_t*>((at & isLiteral) | (matchSource & ~isLiteral));
-    const uintptr_t end = (held & isFill) | ((from + c.lastAt[length]) & ~isFill);
-    last = reinterpret_cast<const uint8_t*>((at & isLiteral) | (end & ~isLiteral));
-    // In turn: a source 8 to 17 back reads what the word before wrote.
-    lzss::Store8(out, (lzss::Load8(src) & c.mask) * c.spread);
-    lzss::Store8(out + c.step, (lzss::Load8(src + c.next) & c.mask) * c.spread);
-    lzss::Store8(out + 2 * c.step, (lzss::Load8(src + 2 * c.next) & c.mask) * c.spread);
-    out += 1 + ((length - 1) & ~isLiteral);
-    in += 2 - literal;
-}
-
 // One whole group, unchecked: the caller has made sure that kFastInput stream
 // bytes and room for kFastOutput symbols remain. `kEarly` while fewer than
 // 4096 bytes exist and a source may still be a cell never written.
 template <bool kEarly, class Symbols>
-__attribute__((always_inline)) inline void ExpandGroup(const Symbols& symbols, const uint8_t*& in_ret, uint8_t*& out_ret, uint8_t* base,
+inline void ExpandGroup(const Symbols& symbols, const uint8_t*& in_ret, uint8_t*& out_ret, uint8_t* base,
                         const uint8_t*& last) {
     const uint8_t* in = in_ret;
     uint8_t* out = out_ret;
@@ -145,12 +85,8 @@ __attribute__((always_inline)) inline void ExpandGroup(const Symbols& symbols, c
         out += 8 * Symbols::kBytes;
     } else {
 #pragma GCC unroll 8
-        for (unsigned bit = 0; bit < 8; ++bit) {
-            if constexpr (!kEarly && std::is_same_v<Symbols, Indices>)
-                ExpandTokenFlat((flags >> bit) & 1, in, out, base, last);
-            else
-                ExpandToken<kEarly>(symbols, (flags >> bit) & 1, in, out, base, last);
-        }
+        for (unsigned bit = 0; bit < 8; ++bit)
+            ExpandToken<kEarly>(symbols, (flags >> bit) & 1, in, out, base, last);
     }
     in_ret = in;
     out_ret = out;
