@@ -40,6 +40,17 @@ inline void CopyMatchFromStart(uint8_t* output, size_t produced, unsigned distan
         output[produced] = produced >= distance ? output[produced - distance] : 0;
 }
 
+// The symbols in `bytes`, a whole number of them, modulo 2^32 (all a
+// distance needs): three-byte symbols by one multiplication with the inverse
+// of 3, no division.
+template <class Symbols>
+inline size_t SymbolsIn(size_t bytes) {
+    if constexpr (Symbols::kBytes == 3)
+        return static_cast<uint32_t>(static_cast<uint32_t>(bytes) * 0xAAAAAAABu);
+    else
+        return bytes / Symbols::kBytes;
+}
+
 // One token of a group whose bytes are known to be there. `base` is where
 // output byte 0 is, or lies a multiple of 4096 symbols from: only the
 // distance of a match is worked out from it.
@@ -57,7 +68,7 @@ inline void ExpandToken(const Symbols& symbols, bool literal, const uint8_t*& in
     in += 2;
     unsigned source = lo | ((hi & 0xF0) << 4);
     unsigned length = (hi & 0x0F) + 3;
-    size_t produced = static_cast<size_t>(out - base) / Symbols::kBytes;
+    size_t produced = SymbolsIn<Symbols>(static_cast<size_t>(out - base));
     unsigned distance = DistanceBack(produced, source);
     if (kEarly && distance > produced) {
         CopyMatchFromStart(base, produced, distance, length);

@@ -214,7 +214,7 @@ struct Rgb {
             Copy16(to, from);
             Copy16(to + 16, from + 16);
             Copy16(to + 32, from + 32);
-            Copy16(to + 48, from + 48);
+            if (length > 16) Copy16(to + 48, from + 48);
             return;
         }
         // Up to five colours over and over: 16 bytes of them, stored a whole
