@@ -56,9 +56,8 @@ inline size_t SymbolsIn(size_t bytes) {
 // distance of a match is worked out from it.
 template <bool kEarly, class Symbols>
 inline void ExpandToken(const Symbols& symbols, bool literal, const uint8_t*& in, uint8_t*& out,
-                        uint8_t* base, const uint8_t*& last) {
+                        uint8_t* base, typename Symbols::Fill& fill) {
     if (literal) {
-        last = symbols.Source(in);
         symbols.Literal(out, *in++);
         out += Symbols::kBytes;
         return;
@@ -70,12 +69,10 @@ inline void ExpandToken(const Symbols& symbols, bool literal, const uint8_t*& in
     unsigned length = (hi & 0x0F) + 3;
     size_t produced = SymbolsIn<Symbols>(static_cast<size_t>(out - base));
     unsigned distance = DistanceBack(produced, source);
-    if (kEarly && distance > produced) {
+    if (kEarly && distance > produced)
         CopyMatchFromStart(base, produced, distance, length);
-        last = out + (length - 1) * Symbols::kBytes;
-    } else {
-        symbols.Match(out, distance, length, last);
-    }
+    else
+        symbols.Match(out, distance, length, fill);
     out += length * Symbols::kBytes;
 }
 
@@ -84,20 +81,19 @@ inline void ExpandToken(const Symbols& symbols, bool literal, const uint8_t*& in
 // 4096 bytes exist and a source may still be a cell never written.
 template <bool kEarly, class Symbols>
 inline void ExpandGroup(const Symbols& symbols, const uint8_t*& in_ret, uint8_t*& out_ret, uint8_t* base,
-                        const uint8_t*& last) {
+                        typename Symbols::Fill& fill) {
     const uint8_t* in = in_ret;
     uint8_t* out = out_ret;
     const unsigned flags = *in++;
     if (flags == 0xFF) {
         // Eight literals: one copy.
         symbols.EightLiterals(out, in);
-        last = symbols.Source(in + 7);
         in += 8;
         out += 8 * Symbols::kBytes;
     } else {
 #pragma GCC unroll 8
         for (unsigned bit = 0; bit < 8; ++bit)
-            ExpandToken<kEarly>(symbols, (flags >> bit) & 1, in, out, base, last);
+            ExpandToken<kEarly>(symbols, (flags >> bit) & 1, in, out, base, fill);
     }
     in_ret = in;
     out_ret = out;
@@ -112,9 +108,7 @@ inline void ExpandGroups(const Symbols& symbols, const uint8_t*& in_ret, const u
     constexpr size_t kGroupOut = 8 * Symbols::kBytes;
     const uint8_t* in = in_ret;
     uint8_t* out = out_ret;
-    // Where the symbol before `out` can be read; the early loop starts with
-    // none, and its first fill reads from before the first byte.
-    const uint8_t* last = kEarly ? out : out - Symbols::kBytes;
+    typename Symbols::Fill fill;
     while (in <= inLast && out < outStop) {
         // Four groups need 36 of the kFastInput bytes and 32 symbols of the room.
         while (in[0] == 0xFF && in[kLiteralGroup] == 0xFF && in[2 * kLiteralGroup] == 0xFF &&
@@ -123,12 +117,11 @@ inline void ExpandGroups(const Symbols& symbols, const uint8_t*& in_ret, const u
             symbols.EightLiterals(out + kGroupOut, in + kLiteralGroup + 1);
             symbols.EightLiterals(out + 2 * kGroupOut, in + 2 * kLiteralGroup + 1);
             symbols.EightLiterals(out + 3 * kGroupOut, in + 3 * kLiteralGroup + 1);
-            last = symbols.Source(in + 4 * kLiteralGroup - 1);
             in += 4 * kLiteralGroup;
             out += 4 * kGroupOut;
             if (in > inLast || out >= outStop) goto done;
         }
-        ExpandGroup<kEarly>(symbols, in, out, base, last);
+        ExpandGroup<kEarly>(symbols, in, out, base, fill);
     }
 done:
     in_ret = in;

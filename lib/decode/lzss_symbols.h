@@ -56,22 +56,15 @@ inline void StorePattern(uint8_t* to, Pattern16 p) {
 }
 #endif
 
-// Each copy also leaves in `last` where the symbol it wrote last can be read
-// without waiting on the store that wrote it: a literal's index in the stream
-// or entry in the table, the end of a match's source. A fill (a match one
-// symbol back) repeats that symbol and leaves `last` as it is, so that a run
-// of fills is no chain of loads each waiting on the store before it.
-
-// (length - 1) modulo the period, for periods 1 to 7 and lengths 3 to 18:
-// where in a repeated period a match's last symbol comes from.
-struct LastInPeriod {
-    uint8_t at[8][19];
-    constexpr LastInPeriod() : at() {
-        for (unsigned d = 1; d < 8; ++d)
-            for (unsigned length = 1; length < 19; ++length) at[d][length] = static_cast<uint8_t>((length - 1) % d);
-    }
+// The last fill (a match one symbol back) and where it ended: a fill that
+// starts there repeats the same symbol, and takes its bytes from here rather
+// than from memory just written, so that a run of fills is no chain of loads
+// each waiting on the store before it. Other tokens leave it alone.
+template <class Value>
+struct FillRegister {
+    const uint8_t* end = nullptr;
+    Value value{};
 };
-constexpr LastInPeriod kLastInPeriod{};
 
 // For a period of 2 to 7 bytes: the bits of one period, the factor that lays
 // copies of it side by side across 8 bytes, and the largest multiple of the
@@ -87,25 +80,25 @@ constexpr uint8_t kPeriodStep[8] = {0, 0, 8, 6, 8, 5, 6, 7};
 // bytes whatever its length.
 struct Indices {
     static constexpr size_t kBytes = 1;
+    using Fill = FillRegister<uint64_t>;
+
     void Literal(uint8_t* to, uint8_t index) const { *to = index; }
     void ExactLiteral(uint8_t* to, uint8_t index) const { *to = index; }
-    const uint8_t* Source(const uint8_t* literal) const { return literal; }
     void EightLiterals(uint8_t* to, const uint8_t* from) const { Copy8(to, from); }
     // Few classes and no loops, as the branches these take are hard to predict.
-    void Match(uint8_t* to, unsigned distance, unsigned length, const uint8_t*& last) const {
+    void Match(uint8_t* to, unsigned distance, unsigned length, Fill& fill) const {
         const uint8_t* from = to - distance;
         if (distance >= 8) {
-            last = from + length - 1;
             Copy8(to, from);
             Copy8(to + 8, from + 8);
             Copy8(to + 16, from + 16);
         } else if (distance == 1) {
-            const uint64_t fill = *last * 0x0101010101010101ull;
-            Store8(to, fill);
-            Store8(to + 8, fill);
-            Store8(to + 16, fill);
+            if (to != fill.end) fill.value = to[-1] * 0x0101010101010101ull;
+            fill.end = to + length;
+            Store8(to, fill.value);
+            Store8(to + 8, fill.value);
+            Store8(to + 16, fill.value);
         } else {
-            last = from + kLastInPeriod.at[distance][length];
             // One load, whose bytes past the period are not final yet and are
             // masked off; the three stores do not wait on each other.
             const uint64_t v = (Load8(from) & kPeriodMask[distance]) * kPeriodSpread[distance];
@@ -123,11 +116,11 @@ struct Indices {
 // literal; it may write up to 24 colours.
 struct Colours {
     static constexpr size_t kBytes = 4;
+    using Fill = FillRegister<Pattern16>;
     const uint32_t* table;
 
     void Literal(uint8_t* to, uint8_t index) const { std::memcpy(to, &table[index], 4); }
     void ExactLiteral(uint8_t* to, uint8_t index) const { Literal(to, index); }
-    const uint8_t* Source(const uint8_t* literal) const { return reinterpret_cast<const uint8_t*>(&table[*literal]); }
     void EightLiterals(uint8_t* to, const uint8_t* from) const {
         // One load of eight indices; two colours to a store.
         uint64_t indices = Load8(from);
@@ -137,10 +130,9 @@ struct Colours {
             Store8(to + 8 * i, pair);
         }
     }
-    void Match(uint8_t* to, unsigned distance, unsigned length, const uint8_t*& last) const {
+    void Match(uint8_t* to, unsigned distance, unsigned length, Fill& fill) const {
         const uint8_t* from = to - 4 * static_cast<size_t>(distance);
         if (distance >= 4) {
-            last = from + 4 * (length - 1);
             Copy16(to, from);
             Copy16(to + 16, from + 16);
             Copy16(to + 32, from + 32);
@@ -155,12 +147,15 @@ struct Colours {
         Pattern16 pattern;
         size_t step = 16;
         if (distance == 1) {
-            uint32_t c;
-            std::memcpy(&c, last, 4);
-            const uint64_t two = c | uint64_t{c} << 32;
-            pattern = MakePattern(two, two);
+            if (to != fill.end) {
+                uint32_t c;
+                std::memcpy(&c, from, 4);
+                const uint64_t two = c | uint64_t{c} << 32;
+                fill.value = MakePattern(two, two);
+            }
+            fill.end = to + 4 * length;
+            pattern = fill.value;
         } else {
-            last = from + 4 * kLastInPeriod.at[distance][length];
             const uint64_t first = Load8(from);
             if (distance == 2) {
                 pattern = MakePattern(first, first);
@@ -190,11 +185,11 @@ struct Colours {
 // 64 bytes (at most 21.3 colours).
 struct Rgb {
     static constexpr size_t kBytes = 3;
+    using Fill = FillRegister<Pattern16>;
     const uint32_t* table;
 
     void Literal(uint8_t* to, uint8_t index) const { std::memcpy(to, &table[index], 4); }
     void ExactLiteral(uint8_t* to, uint8_t index) const { std::memcpy(to, &table[index], 3); }
-    const uint8_t* Source(const uint8_t* literal) const { return reinterpret_cast<const uint8_t*>(&table[*literal]); }
     void EightLiterals(uint8_t* to, const uint8_t* from) const {
         // One load of eight indices; two colours (six bytes) to a store.
         uint64_t indices = Load8(from);
@@ -205,11 +200,10 @@ struct Rgb {
             Store8(to + 6 * i, pair);
         }
     }
-    void Match(uint8_t* to, unsigned distance, unsigned length, const uint8_t*& last) const {
+    void Match(uint8_t* to, unsigned distance, unsigned length, Fill& fill) const {
         const size_t period = 3 * static_cast<size_t>(distance);
         const uint8_t* from = to - period;
         if (distance >= 6) {
-            last = from + 3 * (length - 1);
             // 18 bytes back or more: 16-byte chunks read only final bytes.
             Copy16(to, from);
             Copy16(to + 16, from + 16);
@@ -224,22 +218,21 @@ struct Rgb {
         size_t step;
         const unsigned bytes = 3 * length;
         if (distance == 1) {
-            // Four bytes at `last` are readable: an entry, or bytes ahead of `to`.
-            uint32_t four;
-            std::memcpy(&four, last, 4);
-            const uint64_t c = four & 0xFFFFFFu;
-            // Bytes 8 to 15 start with the colour's third byte.
-            const uint64_t turned = (c >> 16) | ((c << 8) & 0xFFFF00);
-            pattern = MakePattern(c * 0x0001000001000001ull, turned * 0x0001000001000001ull);
+            if (to != fill.end) {
+                const uint64_t c = Load8(from) & 0xFFFFFF;
+                // Bytes 8 to 15 start with the colour's third byte.
+                const uint64_t turned = (c >> 16) | ((c << 8) & 0xFFFF00);
+                fill.value = MakePattern(c * 0x0001000001000001ull, turned * 0x0001000001000001ull);
+            }
+            fill.end = to + bytes;
+            pattern = fill.value;
             step = 15;
         } else if (distance == 2) {
-            last = from + 3 * kLastInPeriod.at[2][length];
             const uint64_t c = Load8(from) & 0xFFFFFFFFFFFFull;
             const uint64_t turned = (c >> 16) | ((c & 0xFFFF) << 32);
             pattern = MakePattern(c | c << 48, turned | turned << 48);
             step = 12;
         } else {
-            last = from + 3 * kLastInPeriod.at[distance][length];
             // 9, 12 or 15 bytes: the first 8 are final.
             const uint64_t lo = Load8(from);
             const unsigned over = static_cast<unsigned>(period) - 8;  // 1, 4 or 7
