@@ -5,8 +5,9 @@
 
 namespace {
 
-// Places the expanded bytes in picture order, row after row, from the first
-// pixel on; the head bytes in front of them are passed over.
+// Places the expanded pixels, already in the target's format, in picture
+// order, row after row, from the first pixel on; the head bytes in front of
+// them are passed over.
 struct RowWriter {
     size_t width;            // pixels per row
     size_t bytesPerPixel;    // as the expander gives them: 1, 3 or 4
