@@ -208,14 +208,12 @@ struct Rgb {
             Copy16(to, from);
             Copy16(to + 16, from + 16);
             Copy16(to + 32, from + 32);
-            if (length > 16) Copy16(to + 48, from + 48);
+            Copy16(to + 48, from + 48);
             return;
         }
         // Up to five colours over and over: 16 bytes of them, stored a whole
         // number of periods apart. Bytes of a load past the period are not
         // final yet and are masked off.
-        Pattern16 pattern;
-        size_t step;
         const unsigned bytes = 3 * length;
         if (distance == 1) {
             if (to != fill.end) {
@@ -225,33 +223,41 @@ struct Rgb {
                 fill.value = MakePattern(c * 0x0001000001000001ull, turned * 0x0001000001000001ull);
             }
             fill.end = to + bytes;
-            pattern = fill.value;
-            step = 15;
-        } else if (distance == 2) {
+            StoreFive(to, fill.value);
+            return;
+        }
+        if (distance == 2) {
             const uint64_t c = Load8(from) & 0xFFFFFFFFFFFFull;
             const uint64_t turned = (c >> 16) | ((c & 0xFFFF) << 32);
-            pattern = MakePattern(c | c << 48, turned | turned << 48);
-            step = 12;
-        } else {
-            // 9, 12 or 15 bytes: the first 8 are final.
-            const uint64_t lo = Load8(from);
-            const unsigned over = static_cast<unsigned>(period) - 8;  // 1, 4 or 7
-            const uint64_t hi = (Load8(from + 8) & ((uint64_t{1} << (8 * over)) - 1)) | lo << (8 * over);
-            pattern = MakePattern(lo, hi);
-            step = period;
+            StoreFive(to, MakePattern(c | c << 48, turned | turned << 48));
+            return;
         }
+        // 9, 12 or 15 bytes: the first 8 are final.
+        const uint64_t lo = Load8(from);
+        const unsigned over = static_cast<unsigned>(period) - 8;  // 1, 4 or 7
+        const uint64_t hi = (Load8(from + 8) & ((uint64_t{1} << (8 * over)) - 1)) | lo << (8 * over);
+        const Pattern16 pattern = MakePattern(lo, hi);
         StorePattern(to, pattern);
-        StorePattern(to + step, pattern);
-        StorePattern(to + 2 * step, pattern);
-        StorePattern(to + 3 * step, pattern);
-        // Four stores reach 3 steps + 16 bytes: 43 to 61.
-        if (bytes > 3 * step + 16) {
-            StorePattern(to + 4 * step, pattern);
-            if (bytes > 4 * step + 16) StorePattern(to + 5 * step, pattern);
+        StorePattern(to + period, pattern);
+        StorePattern(to + 2 * period, pattern);
+        StorePattern(to + 3 * period, pattern);
+        // Four stores reach 3 periods + 16 bytes: 43 to 61.
+        if (bytes > 3 * period + 16) {
+            StorePattern(to + 4 * period, pattern);
+            if (bytes > 4 * period + 16) StorePattern(to + 5 * period, pattern);
         }
     }
     void CopyOne(uint8_t* to, unsigned distance) const {
         std::memcpy(to, to - 3 * static_cast<size_t>(distance), 3);
+    }
+    // A pattern of period 3 or 6 bytes, five times 12 bytes apart: 64 bytes,
+    // enough for any length and no branch on it.
+    static void StoreFive(uint8_t* to, Pattern16 pattern) {
+        StorePattern(to, pattern);
+        StorePattern(to + 12, pattern);
+        StorePattern(to + 24, pattern);
+        StorePattern(to + 36, pattern);
+        StorePattern(to + 48, pattern);
     }
 };
 
