@@ -331,10 +331,12 @@ size_t LzssExpandPastColours(const uint8_t* stream, size_t streamLength, size_t 
 
 size_t LzssExpandStagedRgb(const uint8_t* stream, size_t streamLength, size_t outputCount, const uint32_t* colours,
                            uint8_t* window, LzssSink sink, void* context) {
-    return ExpandStaged(Rgb{colours}, stream, streamLength, outputCount, window, sink, context);
+    const lzss::RgbTable table(colours);
+    return ExpandStaged(Rgb{table.entries}, stream, streamLength, outputCount, window, sink, context);
 }
 
 size_t LzssExpandPastRgb(const uint8_t* stream, size_t streamLength, size_t skip, const uint32_t* colours,
                          uint8_t* output, size_t outputCount, uint8_t* window) {
-    return ExpandPast(Rgb{colours}, stream, streamLength, skip, output, outputCount, window);
+    const lzss::RgbTable table(colours);
+    return ExpandPast(Rgb{table.entries}, stream, streamLength, skip, output, outputCount, window);
 }

@@ -15,6 +15,10 @@
 
 namespace lzss {
 
+// Words are put together from colours by shifts: bytes in memory order are
+// the low bits first.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a little-endian target");
+
 inline void Copy8(uint8_t* to, const uint8_t* from) {
     uint64_t v;
     std::memcpy(&v, from, sizeof v);
@@ -180,9 +184,10 @@ struct Colours {
     }
 };
 
-// The first three bytes of the index's entry (RGB8). A literal stores four
-// bytes, the last of which the next symbol overwrites; a match writes 54 to
-// 64 bytes (at most 21.3 colours).
+// The first three bytes of the index's entry (RGB8), from a table whose
+// fourth bytes are zero (see RgbTable). A literal stores four bytes, the last
+// of which the next symbol overwrites; a match writes 54 to 64 bytes (at most
+// 21.3 colours).
 struct Rgb {
     static constexpr size_t kBytes = 3;
     using Fill = FillRegister<Pattern16>;
@@ -196,7 +201,7 @@ struct Rgb {
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i, indices >>= 16) {
             const uint64_t pair =
-                (table[indices & 0xFF] & 0xFFFFFFu) | uint64_t{table[(indices >> 8) & 0xFF]} << 24;
+                table[indices & 0xFF] | uint64_t{table[(indices >> 8) & 0xFF]} << 24;
             Store8(to + 6 * i, pair);
         }
     }
@@ -258,6 +263,17 @@ struct Rgb {
         StorePattern(to + 24, pattern);
         StorePattern(to + 36, pattern);
         StorePattern(to + 48, pattern);
+    }
+};
+
+// A colour table's entries with their fourth bytes cleared, for Rgb.
+struct RgbTable {
+    uint32_t entries[256];
+    explicit RgbTable(const uint32_t* colours) {
+        for (int k = 0; k < 256; ++k) {
+            entries[k] = 0;
+            std::memcpy(&entries[k], &colours[k], 3);
+        }
     }
 };
 
