@@ -138,8 +138,12 @@ static_assert(kLzssStagedWindowSize == kLzssWindowSize + kLzssStagedStretch + kS
 // index 0, so a match never needs to ask whether its source was written.
 template <class Symbols>
 uint8_t* StartHistory(const Symbols& symbols, uint8_t* window) {
-    for (size_t k = 0; k < kLzssWindowSize; ++k) symbols.Literal(window + k * Symbols::kBytes, 0);
-    return window + kLzssWindowSize * Symbols::kBytes;
+    // One symbol, then what is there copied after itself, doubling.
+    constexpr size_t kHistory = kLzssWindowSize * Symbols::kBytes;
+    symbols.ExactLiteral(window, 0);
+    for (size_t made = Symbols::kBytes; made < kHistory; made *= 2)
+        std::memcpy(window + made, window, made < kHistory - made ? made : kHistory - made);
+    return window + kHistory;
 }
 
 // Into a window, from a group start: whole groups begun while `out` is below
