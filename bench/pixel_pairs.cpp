@@ -2,8 +2,8 @@
 // (bench/baseline/was.h), timed in pairs: each pair runs the new code and
 // then the old on the same input and the same window, back to back, so that
 // a machine whose load drifts moves both alike. Prints the median time of
-// each, the median of the pairs' ratios, and each format's median time over
-// RGBA8's in the same layout.
+// each, the median of the pairs' ratios, the fastest old over the fastest new,
+// and each format's median time over RGBA8's in the same layout.
 //   tesmora_pixel_pairs [PAIRS] [KIND...]   (PAIRS default 31; kinds anime photo random)
 // Sizes 640x480 and 4096x4096; --small: 64x48 and 99x75, 3 pairs (a smoke run).
 #include <algorithm>
@@ -39,6 +39,7 @@ constexpr Layout kLayouts[] = {
 
 struct Pairs {
     double now, was, ratio;  // medians: seconds, seconds, was / now
+    double best;             // the fastest was over the fastest now
 };
 
 double Median(std::vector<double> v) {
@@ -63,7 +64,7 @@ Pairs TimePairs(int pairs, size_t bytes, Now now, Was was) {
         b.push_back(std::chrono::duration<double>(t2 - t1).count() / calls);
         r.push_back(b.back() / a.back());
     }
-    return {Median(a), Median(b), Median(r)};
+    return {Median(a), Median(b), Median(r), *std::min_element(b.begin(), b.end()) / *std::min_element(a.begin(), a.end())};
 }
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -96,8 +97,8 @@ void Picture(PictureKind kind, uint32_t width, uint32_t height, int pairs) {
     }
     for (size_t i = 0; i < results.size(); ++i) {
         const size_t rgba = kLayouts[i].bottomUp ? 5 : 2;
-        std::printf("| %s | %s | %.0f | %.0f | %.3f | %.3f | %.3f |\n", name.c_str(), kLayouts[i].name,
-                    results[i].now * 1e6, results[i].was * 1e6, results[i].ratio,
+        std::printf("| %s | %s | %.0f | %.0f | %.3f | %.3f | %.3f | %.3f |\n", name.c_str(), kLayouts[i].name,
+                    results[i].now * 1e6, results[i].was * 1e6, results[i].ratio, results[i].best,
                     results[i].now / results[rgba].now, results[i].was / results[rgba].was);
     }
     Bytes out(expanded.size() + 1), old(expanded.size() + 1);
@@ -106,7 +107,8 @@ void Picture(PictureKind kind, uint32_t width, uint32_t height, int pairs) {
         [&] { LzssExpand(StreamOf(container), StreamLengthOf(container), out.data(), expanded.size()); },
         [&] { was::LzssExpand(StreamOf(container), StreamLengthOf(container), old.data(), expanded.size()); });
     if (out != old) Fail(name + ": LzssExpand differs from the old one");
-    std::printf("| %s | LzssExpand | %.0f | %.0f | %.3f | | |\n", name.c_str(), e.now * 1e6, e.was * 1e6, e.ratio);
+    std::printf("| %s | LzssExpand | %.0f | %.0f | %.3f | %.3f | | |\n", name.c_str(), e.now * 1e6, e.was * 1e6, e.ratio,
+                e.best);
 }
 
 // Fills of 18 one after another, and the same tokens copied from far back.
@@ -121,8 +123,8 @@ void Crafted(size_t count, int pairs) {
             pairs, count, [&] { LzssExpand(b.bytes.data(), b.bytes.size(), out.data(), count); },
             [&] { was::LzssExpand(b.bytes.data(), b.bytes.size(), old.data(), count); });
         if (out != old) Fail("a crafted stream expands differently");
-        std::printf("| crafted/%s %zu KiB | LzssExpand | %.0f | %.0f | %.3f | | |\n", far ? "far18" : "fill18",
-                    count >> 10, e.now * 1e6, e.was * 1e6, e.ratio);
+        std::printf("| crafted/%s %zu KiB | LzssExpand | %.0f | %.0f | %.3f | %.3f | | |\n", far ? "far18" : "fill18",
+                    count >> 10, e.now * 1e6, e.was * 1e6, e.ratio, e.best);
     }
 }
 
@@ -145,7 +147,8 @@ int main(int argc, char** argv) {
     }
     if (small) pairs = 3;
     if (kinds.empty()) kinds = {PictureKind::kAnime, PictureKind::kPhoto, PictureKind::kRandom};
-    std::printf("| picture | layout | now us | was us | x was | now/rgba8 | was/rgba8 |\n|---|---|---:|---:|---:|---:|---:|\n");
+    std::printf("| picture | layout | now us | was us | x was | x was (fastest) | now/rgba8 | was/rgba8 |\n"
+                "|---|---|---:|---:|---:|---:|---:|---:|\n");
     const uint32_t sizes[2][2] = {{small ? 64u : 640u, small ? 48u : 480u}, {small ? 99u : 4096u, small ? 75u : 4096u}};
     for (const auto& size : sizes)
         for (PictureKind kind : kinds) Picture(kind, size[0], size[1], pairs);
