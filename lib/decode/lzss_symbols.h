@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TESMORA_SCALAR_PATTERNS)
 #include <emmintrin.h>
 #endif
 
@@ -40,8 +40,9 @@ inline void Copy16(uint8_t* to, const uint8_t* from) {
 }
 
 // Sixteen bytes held in registers: an SSE2 register where there is one
-// (x86-64 always has it), two 64-bit halves elsewhere.
-#if defined(__SSE2__)
+// (x86-64 always has it), two 64-bit halves elsewhere (and where
+// TESMORA_SCALAR_PATTERNS asks for them, so that x86 can test that path).
+#if defined(__SSE2__) && !defined(TESMORA_SCALAR_PATTERNS)
 struct Pattern16 {
     __m128i v;
 };
