@@ -28,6 +28,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         ++finished_;
         ++counts_[static_cast<int>(r.status)];
+        tooLarge_ += r.tooLarge;
         results_[index] = std::move(r);
         ready_[index] = true;
         std::string text;
@@ -47,9 +48,11 @@ public:
     }
 
     std::string Counts() {
-        return std::string(options_.doneWord) + " " + std::to_string(counts_[0] + counts_[1]) + ", warnings " +
-               std::to_string(counts_[1]) + ", skipped " + std::to_string(counts_[2]) + ", failed " +
-               std::to_string(counts_[3]);
+        std::string line = std::string(options_.doneWord) + " " + std::to_string(counts_[0] + counts_[1]) +
+                           ", warnings " + std::to_string(counts_[1]) + ", skipped " +
+                           std::to_string(counts_[2] + options_.skippedBefore) + ", failed " + std::to_string(counts_[3]);
+        if (tooLarge_) line += " (" + std::to_string(tooLarge_) + " " + options_.limitHint + ")";
+        return line;
     }
 
     std::string Progress() {
@@ -85,13 +88,25 @@ private:
     std::vector<bool> ready_;
     size_t printed_ = 0, finished_ = 0;
     size_t counts_[4] = {};
+    size_t tooLarge_ = 0;
 };
 
 }  // namespace
 
-unsigned DefaultThreads() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n ? n : 1;
+bool MemoryBudget::Reserve(uint64_t bytes) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (bytes > total_) return false;
+    freed_.wait(lock, [&] { return bytes <= total_ - held_; });
+    held_ += bytes;
+    return true;
+}
+
+void MemoryBudget::Release(uint64_t bytes) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ -= bytes;
+    }
+    freed_.notify_all();
 }
 
 int RunBatch(const std::vector<std::string>& names, const BatchOptions& options,

@@ -155,12 +155,24 @@ struct Channel {
 
 bool LooksLikeBmp(const uint8_t* bytes, size_t length) { return length >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
 
-bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret) {
+bool BmpSizeFromPrefix(const uint8_t* bytes, size_t length, uint32_t* width_ret, uint32_t* height_ret) {
+    Head h;
+    std::string why;
+    if (!LooksLikeBmp(bytes, length) || !ReadHead(bytes, length, &h, &why)) return false;
+    *width_ret = h.width;
+    *height_ret = h.height;
+    return true;
+}
+
+bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret,
+               const PictureLimits& limits) {
     if (!LooksLikeBmp(bytes, length)) return Fail(why_ret, "not a BMP file");
     Head h;
     if (!ReadHead(bytes, length, &h, why_ret)) return false;
     if (h.width == 0 || h.height == 0) return Fail(why_ret, "BMP has no pixels");
-    if (uint64_t{h.width} * h.height > kMaxPicturePixels) return Fail(why_ret, "BMP too large");
+    // Refused from the header, before the pixels are allocated.
+    std::string refusal = SizeRefusal(h.width, h.height, limits);
+    if (!refusal.empty()) return Fail(why_ret, std::move(refusal));
     const bool palettised = h.bits == 1 || h.bits == 2 || h.bits == 4 || h.bits == 8;
     const bool rle = (h.compression == kRle8 && h.bits == 8) || (h.compression == kRle4 && h.bits == 4);
     const bool fields = (h.compression == kBitfields || h.compression == kAlphaBitfields) && (h.bits == 16 || h.bits == 32);

@@ -7,6 +7,7 @@
 
 #include "tesmora/version.h"
 #include "console.h"
+#include "i18n.h"
 #include "text.h"
 
 namespace {
@@ -33,12 +34,22 @@ const CommandText kCommands[] = {
     {"pack", "pack [OPTIONS] IMAGE|FOLDER|-... [-o OUT]",
      "Makes GRP images from PNG and BMP pictures. Palettised pictures (PNG of any\n"
      "depth; 1-, 2-, 4- and 8-bit BMP, also RLE4 and RLE8) keep their indices and\n"
-     "palette exactly; grey ones take a grey palette; truecolour ones are\n"
-     "quantised to 256 colours where libimagequant is built in. Alpha is dropped.\n"
-     "A folder stands for every *.png and *.bmp (any case) below it.\n"},
+     "palette exactly; grey ones take a grey palette; truecolour ones of at most\n"
+     "256 colours are packed exactly, each colour an entry in the order it first\n"
+     "appears. More colours are refused with their count unless --quantise asks\n"
+     "for 256 (where libimagequant is built in). Pixels that are not opaque are\n"
+     "refused unless --background names a colour to flatten them onto, which the\n"
+     "file's line and the summary report as a warning. A folder stands for every\n"
+     "*.png and *.bmp (any case) below it.\n"},
 };
 
 const char kExitText[] =
+    "Limits: pictures above --max-pixels (by default the library's: 32768 a\n"
+    "side, 178956970 pixels) are refused from their header, before anything is\n"
+    "allocated; the jobs of a run hold no more than --max-memory together (by\n"
+    "default half of the memory, or of the cgroup's limit). pack holds about 21\n"
+    "bytes a pixel (29 when quantising), convert about 3.\n"
+    "\n"
     "Exit status: 0 all went well (files skipped because their output exists\n"
     "count as well), 1 a file failed (or, with --strict, was cut), 2 the command\n"
     "line is wrong, 130 interrupted (Ctrl-C; 143 for SIGTERM).\n";
@@ -94,6 +105,7 @@ struct Parser {
         CLI::App* info = commands[0];
         info->add_flag("--json", o.json, "one JSON array with an object per file, errors\nincluded");
         info->add_flag("--strict", o.strict, "a cut stream is a failure (exit status 1)");
+        AddMaxPixels(info);
 
         CLI::App* convert = commands[1];
         AddOutput(convert, "the output file for one input (its extension, .png\nor .bmp, sets the format), a folder (made if\n"
@@ -103,12 +115,21 @@ struct Parser {
             ->transform(CLI::IsMember({"png", "bmp"}, CLI::ignore_case).description(""))
             ->type_name("png|bmp");
         convert->add_flag("--strict", o.strict, "a cut stream is a failure: no output, exit\nstatus 1");
+        convert->add_flag_callback("--fast", [this] { o.pngLevel = 1; },
+                                   "PNG at zlib level 1: the quickest, a little larger");
+        convert->add_flag_callback("--best", [this] { o.pngLevel = 9; },
+                                   "PNG at zlib level 9: the smallest zlib makes,\nslower");
         AddBatch(convert, "converted");
 
         CLI::App* pack = commands[2];
         AddOutput(pack, "the output file for one input (NAME.grp), a folder\n(made if needed; end it with / to say so), or -\n"
                         "for standard output. Default: beside each input, as\nNAME.grp; standard output for standard input");
-        pack->add_flag("--dither", o.dither, "dither when quantising truecolour pictures\n(Floyd-Steinberg)");
+        pack->add_flag("--quantise,--quantize", o.quantise,
+                       "reduce pictures of more than 256 colours to 256\n(libimagequant; not in every build)");
+        pack->add_flag("--dither", o.dither, "quantise as --quantise does, dithering\n(Floyd-Steinberg)");
+        pack->add_option("--background", o.background,
+                         "flatten pixels that are not opaque onto this\ncolour (#RRGGBB) instead of refusing them")
+            ->type_name("COLOUR");
         AddBatch(pack, "packed");
     }
 
@@ -116,10 +137,42 @@ struct Parser {
         sub->add_option("-o,--output", o.output, text)->type_name("OUT");
     }
 
+    void AddMaxPixels(CLI::App* sub) {
+        sub->add_option_function<std::string>(
+               "--max-pixels",
+               [this](const std::string& v) {
+                   if (v == "none") {
+                       o.maxPixels = UINT64_MAX;
+                       return;
+                   }
+                   if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 19 ||
+                       std::stoull(v) == 0)
+                       throw CLI::ValidationError("--max-pixels", "a number of pixels above 0, or none");
+                   o.maxPixels = std::stoull(v);
+               },
+               "refuse pictures of more pixels than N (then the\nonly size limit), or none (default: 32768 a side\n"
+               "and 178956970 pixels, as the library)")
+            ->type_name("N");
+    }
+
     void AddBatch(CLI::App* sub, const char* word) {
-        sub->add_flag("-f,--force", o.force, "replace outputs that exist (otherwise they are\nkept and the file is skipped)");
+        AddMaxPixels(sub);
+        sub->add_option_function<std::string>(
+               "--max-memory",
+               [this](const std::string& v) {
+                   if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 12 ||
+                       std::stoull(v) == 0)
+                       throw CLI::ValidationError("--max-memory", "a number of MiB above 0");
+                   o.maxMemory = std::stoull(v) << 20;
+               },
+               "MiB the jobs of the run hold together at most; a\nfile that needs more is refused (default: half\n"
+               "of the memory)")
+            ->type_name("MIB");
+        sub->add_flag("-f,--force", o.force, "replace outputs that exist (otherwise they are\nkept and the file is "
+                                             "skipped); write to a terminal");
         sub->add_option("-j,--jobs", o.threads, std::string("files ") + word + " at once, 1 to 1024, each on a\n"
-                                                "thread of its own: all the threads the run uses\n(default: one per processor)")
+                                                "thread of its own: all the threads the run uses\n(default: one per processor "
+                                                "this process may\nuse, fewer when memory is short)")
             ->check(CLI::Range(1u, 1024u).description(""))
             ->type_name("N");
         sub->add_flag_callback("-q,--quiet", [this] { o.verbosity = Verbosity::kQuiet; },
@@ -147,7 +200,10 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, Command* com
     }
     const std::string& first = args[0];
     if (first == "--version" || first == "-V") {
-        PrintOut(std::string("tesmora ") + TESMORA_VERSION_STRING + "\n");
+        if (!PrintOut(std::string("tesmora ") + TESMORA_VERSION_STRING + "\n")) {
+            PrintErr("tesmora: " + std::string(_("cannot write standard output: ")) + OutputError() + "\n");
+            *exit_ret = kExitFailed;
+        }
         return ParseOutcome::kExit;
     }
     Parser parser;

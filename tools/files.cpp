@@ -30,29 +30,97 @@ bool IsDirectory(const fs::path& path) {
     return fs::is_directory(path, ec);
 }
 
-bool FindFiles(const fs::path& dir, const std::vector<std::string>& extensions, std::vector<FoundFile>* files_ret,
-               std::string* why_ret) {
+namespace {
+
+std::string KindOf(fs::file_type type) {
+    switch (type) {
+        case fs::file_type::directory: return "a folder";
+        case fs::file_type::fifo: return "a FIFO (named pipe)";
+        case fs::file_type::character:
+        case fs::file_type::block: return "a device";
+        case fs::file_type::socket: return "a socket";
+        default: return "not an ordinary file";
+    }
+}
+
+bool HasExtension(const fs::path& path, const std::vector<std::string>& extensions) {
+    const std::string ext = AsciiLower(PathBytes(path.extension()));
+    return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+}
+
+// One folder's entries: subfolders walked (links to folders are not), files
+// with the extensions kept, and every one of those that cannot be read said.
+void Walk(const fs::path& root, const fs::path& dir, const std::vector<std::string>& extensions,
+          std::vector<FoundFile>* found, std::vector<std::string>* skipped) {
     std::error_code ec;
-    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+    fs::directory_iterator it(dir, ec), end;
+    if (ec) {
+        skipped->push_back(DisplayName(dir) + ": skipped, the folder cannot be read: " + ec.message());
+        return;
+    }
+    for (; it != end; it.increment(ec)) {
+        if (ec) {
+            skipped->push_back(DisplayName(dir) + ": skipped the rest of the folder, it cannot be read: " + ec.message());
+            return;
+        }
+        const fs::path& path = it->path();
+        std::error_code lec;
+        const fs::file_status own = fs::symlink_status(path, lec);
+        if (fs::is_directory(own)) {
+            Walk(root, path, extensions, found, skipped);
+            continue;
+        }
+        if (!HasExtension(path, extensions)) continue;
+        std::error_code sec;
+        const fs::file_status target = fs::status(path, sec);
+        if (sec) {
+            const bool loop = sec == std::errc::too_many_symbolic_link_levels;
+            const bool dangling = fs::is_symlink(own) && sec == std::errc::no_such_file_or_directory;
+            skipped->push_back(DisplayName(path) + ": skipped, " +
+                               (loop ? std::string("a link in a loop") : dangling ? std::string("a link that leads nowhere")
+                                                                                 : "it cannot be looked at: " + sec.message()));
+            continue;
+        }
+        if (!fs::is_regular_file(target)) {
+            skipped->push_back(DisplayName(path) + ": skipped, " + KindOf(target.type()) + ", not a file");
+            continue;
+        }
+        fs::path subdir = path.parent_path().lexically_relative(root);
+        if (subdir == ".") subdir.clear();
+        found->push_back({path, subdir});
+    }
+}
+
+}  // namespace
+
+std::string SpecialKind(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || fs::is_regular_file(st) || st.type() == fs::file_type::not_found) return "";
+    return KindOf(st.type());
+}
+
+bool FindFiles(const fs::path& dir, const std::vector<std::string>& extensions, std::vector<FoundFile>* files_ret,
+               std::vector<std::string>* skipped_ret, std::string* why_ret) {
+    std::error_code ec;
+    fs::directory_iterator probe(dir, ec);
     if (ec) {
         *why_ret = "cannot read the folder: " + ec.message();
         return false;
     }
     std::vector<FoundFile> found;
-    for (; it != end; it.increment(ec)) {
-        if (ec) {
-            *why_ret = "cannot read the folder: " + ec.message();
-            return false;
-        }
-        const std::string ext = AsciiLower(PathBytes(it->path().extension()));
-        if (std::find(extensions.begin(), extensions.end(), ext) == extensions.end()) continue;
-        if (!it->is_regular_file(ec)) continue;
-        fs::path subdir = it->path().parent_path().lexically_relative(dir);
-        if (subdir == ".") subdir.clear();
-        found.push_back({it->path(), subdir});
-    }
+    Walk(dir, dir, extensions, &found, skipped_ret);
     std::sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) { return a.path < b.path; });
     *files_ret = std::move(found);
+    return true;
+}
+
+bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>* bytes_ret, std::string* why_ret) {
+    InputFile in;
+    if (!in.Open(path, why_ret)) return false;
+    bytes_ret->clear();
+    while (!in.AtEnd())
+        if (!in.Read(1 << 20, bytes_ret, why_ret)) return false;
     return true;
 }
 
@@ -75,33 +143,65 @@ std::string SystemMessage(DWORD error) {
 
 std::wstring TempNameFor(const fs::path& path) {
     static std::atomic<unsigned> counter{0};
-    return path.native() + L".tmp-" + std::to_wstring(_getpid()) + L"-" + std::to_wstring(counter++);
+    const std::wstring suffix = L".tmp-" + std::to_wstring(_getpid()) + L"-" + std::to_wstring(counter++);
+    // A name is at most 255 UTF-16 units: the temporary one is cut to fit.
+    std::wstring name = path.filename().native();
+    if (name.size() > 255 - suffix.size()) name.resize(255 - suffix.size());
+    return (path.parent_path() / name).native() + suffix;
 }
 
 }  // namespace
 
-bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>* bytes_ret, std::string* why_ret) {
+InputFile::~InputFile() {
+    if (handle_ && !standardInput_) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+bool InputFile::Open(const fs::path& path, std::string* why_ret) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *why_ret = "a folder, not a file: not read";
+        return false;
+    }
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         *why_ret = "cannot open: " + SystemMessage(GetLastError());
         return false;
     }
-    bytes_ret->clear();
-    std::vector<uint8_t> chunk(1 << 16);
-    bool ok = true;
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
-            *why_ret = "cannot read: " + SystemMessage(GetLastError());
-            ok = false;
-            break;
-        }
-        if (got == 0) break;
-        bytes_ret->insert(bytes_ret->end(), chunk.begin(), chunk.begin() + got);
+    const DWORD type = GetFileType(h);
+    if (type != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        *why_ret = std::string(type == FILE_TYPE_PIPE ? "a pipe" : "a device") + ", not a file: not read";
+        return false;
     }
-    CloseHandle(h);
-    return ok;
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(h, &size)) size_ = static_cast<uint64_t>(size.QuadPart);
+    handle_ = h;
+    return true;
+}
+
+void InputFile::OpenStandardInput() {
+    handle_ = GetStdHandle(STD_INPUT_HANDLE);
+    standardInput_ = true;
+}
+
+bool InputFile::Read(uint64_t count, std::vector<uint8_t>* bytes, std::string* why_ret) {
+    while (count > 0 && !atEnd_) {
+        const size_t at = bytes->size();
+        const DWORD want = count > (1u << 20) ? (1u << 20) : static_cast<DWORD>(count);
+        bytes->resize(at + want);
+        DWORD got = 0;
+        const BOOL ok = handle_ && ReadFile(static_cast<HANDLE>(handle_), bytes->data() + at, want, &got, nullptr);
+        const DWORD error = ok ? 0 : GetLastError();
+        bytes->resize(at + got);
+        if (!ok && error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) {
+            *why_ret = std::string(standardInput_ ? "cannot read standard input: " : "cannot read: ") + SystemMessage(error);
+            return false;
+        }
+        if (got == 0) atEnd_ = true;
+        count -= got;
+    }
+    return true;
 }
 
 WriteOutcome WriteFileAtomically(const fs::path& path, const uint8_t* data, size_t length, bool replace,
@@ -172,7 +272,11 @@ std::string Errno(int err) { return std::strerror(err); }
 // A temporary file beside `path`, made 0666 less the umask as an ordinary
 // file is (mkstemp makes it 0600), and registered for removal on interrupt.
 int CreateTemp(const fs::path& path, std::string* temp_ret) {
-    std::string temp = path.native() + ".tmp-XXXXXX";
+    // The name is cut so the temporary one stays within NAME_MAX (255 bytes).
+    constexpr size_t kSuffix = sizeof ".tmp-XXXXXX" - 1, kNameMax = 255;
+    std::string name = path.filename().native();
+    if (name.size() > kNameMax - kSuffix) name.resize(kNameMax - kSuffix);
+    std::string temp = (path.parent_path() / name).native() + ".tmp-XXXXXX";
     TempFileLock lock;
     const int fd = mkstemp(temp.data());
     if (fd < 0) return -1;
@@ -189,32 +293,60 @@ void RemoveTemp(const std::string& temp) {
 
 }  // namespace
 
-bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>* bytes_ret, std::string* why_ret) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+InputFile::~InputFile() {
+    if (fd_ >= 0 && !standardInput_) close(fd_);
+}
+
+bool InputFile::Open(const fs::path& path, std::string* why_ret) {
+    // Non-blocking, so a FIFO with no writer does not hold us; refused below.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         *why_ret = "cannot open: " + Errno(errno);
         return false;
     }
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        *why_ret = "cannot open: " + Errno(errno);
         close(fd);
-        *why_ret = "cannot read: " + Errno(EISDIR);
         return false;
     }
-    bytes_ret->clear();
-    uint8_t chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
+    if (!S_ISREG(st.st_mode)) {
+        const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
+                           : S_ISFIFO(st.st_mode) ? "a FIFO (named pipe)"
+                           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                           : S_ISSOCK(st.st_mode) ? "a socket"
+                                                  : "not an ordinary file";
+        *why_ret = std::string(kind) + ", not a file: not read";
+        close(fd);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size_ = static_cast<uint64_t>(st.st_size);
+    fd_ = fd;
+    return true;
+}
+
+void InputFile::OpenStandardInput() {
+    fd_ = 0;
+    standardInput_ = true;
+}
+
+bool InputFile::Read(uint64_t count, std::vector<uint8_t>* bytes, std::string* why_ret) {
+    while (count > 0 && !atEnd_) {
+        const size_t at = bytes->size();
+        const size_t want = count > (1u << 20) ? (1u << 20) : static_cast<size_t>(count);
+        bytes->resize(at + want);
+        const ssize_t n = read(fd_, bytes->data() + at, want);
+        const int err = errno;
+        bytes->resize(at + (n > 0 ? static_cast<size_t>(n) : 0));
+        if (n < 0 && err == EINTR) continue;
         if (n < 0) {
-            *why_ret = "cannot read: " + Errno(errno);
-            close(fd);
+            *why_ret = std::string(standardInput_ ? "cannot read standard input: " : "cannot read: ") + Errno(err);
             return false;
         }
-        if (n == 0) break;
-        bytes_ret->insert(bytes_ret->end(), chunk, chunk + n);
+        if (n == 0) atEnd_ = true;
+        count -= static_cast<size_t>(n);
     }
-    close(fd);
     return true;
 }
 

@@ -93,6 +93,7 @@ bool MakePlan(const Options& o, const PlanRules& rules, Plan* plan, int* exit_re
     };
     std::vector<Found> found;
     bool walked = false;
+    plan->skippedEntries = 0;
     for (const std::string& arg : o.inputs) {
         if (arg == "-") {
             found.push_back({{}, {}, true});
@@ -104,8 +105,12 @@ bool MakePlan(const Options& o, const PlanRules& rules, Plan* plan, int* exit_re
             continue;
         }
         std::vector<FoundFile> files;
+        std::vector<std::string> skipped;
         std::string why;
-        if (!FindFiles(in, rules.walked, &files, &why)) return Refuse(rules, DisplayName(in) + ": " + why, kExitFailed, exit_ret);
+        if (!FindFiles(in, rules.walked, &files, &skipped, &why))
+            return Refuse(rules, DisplayName(in) + ": " + why, kExitFailed, exit_ret);
+        for (const std::string& line : skipped) PrintErr(line + "\n");
+        plan->skippedEntries += skipped.size();
         if (files.empty()) PrintErr(DisplayName(in) + ": no " + Joined(rules.walked) + " files in this folder\n");
         for (FoundFile& f : files) found.push_back({std::move(f.path), std::move(f.subdir), false});
         walked = true;
@@ -158,6 +163,7 @@ bool MakePlan(const Options& o, const PlanRules& rules, Plan* plan, int* exit_re
             continue;
         }
         if (intoFolder) {
+            j.outputRoot = out;
             const fs::path name = j.fromStdin ? fs::path("stdin") : f.path.filename();
             j.output = (out / f.subdir / name).replace_extension(ext);
         } else if (!out.empty()) {

@@ -1,0 +1,5 @@
+#include "i18n.h"
+
+void InitMessages() {}
+const char* Translate(const char* english) { return english; }
+const char* MessageLanguage() { return nullptr; }
