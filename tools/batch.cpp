@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console.h"
+#include "i18n.h"
 #include "interrupt.h"
 
 namespace {
@@ -48,16 +49,16 @@ public:
     }
 
     std::string Counts() {
-        std::string line = std::string(options_.doneWord) + " " + std::to_string(counts_[0] + counts_[1]) +
-                           ", warnings " + std::to_string(counts_[1]) + ", skipped " +
-                           std::to_string(counts_[2] + options_.skippedBefore) + ", failed " + std::to_string(counts_[3]);
+        std::string line = Format(_("%s %s, warnings %s, skipped %s, failed %s"),
+                                  {_(options_.doneWord), std::to_string(counts_[0] + counts_[1]), std::to_string(counts_[1]),
+                                   std::to_string(counts_[2] + options_.skippedBefore), std::to_string(counts_[3])});
         if (tooLarge_) line += " (" + std::to_string(tooLarge_) + " " + options_.limitHint + ")";
         return line;
     }
 
     std::string Progress() {
         std::lock_guard<std::mutex> lock(mutex_);
-        return Counts() + " (" + std::to_string(finished_) + " of " + std::to_string(total_) + " files done)";
+        return Counts() + Format(_(" (%s of %s files done)"), {std::to_string(finished_), std::to_string(total_)});
     }
 
     int Summarise() {
@@ -121,9 +122,9 @@ int RunBatch(const std::vector<std::string>& names, const BatchOptions& options,
             try {
                 r = job(i);
             } catch (const std::bad_alloc&) {
-                r = {JobStatus::kFailed, names[i] + ": out of memory", ""};
+                r = {JobStatus::kFailed, names[i] + ": " + _("out of memory"), ""};
             } catch (const std::exception& e) {
-                r = {JobStatus::kFailed, names[i] + ": internal error: " + e.what(), ""};
+                r = {JobStatus::kFailed, names[i] + ": " + _("internal error: ") + e.what(), ""};
             }
             reporter.Finish(i, std::move(r));
         }

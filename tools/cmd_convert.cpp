@@ -30,7 +30,8 @@ JobResult ConvertOne(const Options& o, const ConvertSettings& s, const Job& job)
     const GrpVerdict head = JudgeGrp(bytes, s.options, TESMORA_JUDGE_PICTURE);
     if (!head.IsPicture()) return Failed(job, head.words, head.status == TESMORA_ERR_LIMIT);
     if (head.info.flags & TESMORA_INFO_EMPTY)
-        return Failed(job, head.words + _("; a picture with no pixels is not converted (no PNG or BMP reader opens one)"));
+        return Failed(job, Format(_("%s; a picture with no pixels is not converted (no PNG or BMP reader opens one)"),
+                                  {head.words}));
     if (s.format == "png") {
         const std::string refusal = PngWriteRefusal(head.info.width, head.info.height);
         if (!refusal.empty()) return Failed(job, refusal, true);
@@ -39,9 +40,10 @@ JobResult ConvertOne(const Options& o, const ConvertSettings& s, const Job& job)
     const uint64_t peak = fileBytes + kConvertBytesPerPixel * head.info.pixel_bytes + kJobOverheadBytes;
     Reservation memory(s.budget);
     if (!memory.Take(peak))
-        return Failed(job, _("too large: converting it takes about ") + std::to_string(peak >> 20) +
-                               _(" MiB, above the memory budget of ") + std::to_string(s.budget->Total() >> 20) +
-                               _(" MiB (--max-memory)"),
+        return Failed(job,
+                      Format(_("too large: converting it takes about %s MiB, above the memory budget of %s MiB "
+                               "(--max-memory)"),
+                             {std::to_string(peak >> 20), std::to_string(s.budget->Total() >> 20)}),
                       true);
     if (!ReadJobRest(&in, fileBytes, &bytes, &why)) return Failed(job, why);
 
@@ -49,15 +51,18 @@ JobResult ConvertOne(const Options& o, const ConvertSettings& s, const Job& job)
     const GrpVerdict v = DecodeGrp(bytes, s.options, &picture);
     std::vector<uint8_t>().swap(bytes);
     if (!v.IsPicture()) return Failed(job, v.words, v.status == TESMORA_ERR_LIMIT);
-    const std::string cut = job.inputName + ": " + (o.strict ? "" : _("warning: ")) + v.words;
-    if (v.IsCut() && o.strict) return {JobStatus::kFailed, cut + _(" (--strict: not written)"), ""};
+    if (v.IsCut() && o.strict)
+        return {JobStatus::kFailed, Format(_("%s: %s (--strict: not written)"), {job.inputName, v.words}), ""};
 
     std::vector<uint8_t> file;
     const bool encoded = s.format == "bmp" ? EncodeBmp(picture, &file) : EncodePng(picture, &file, o.pngLevel);
-    if (!encoded) return Failed(job, _("cannot encode the picture as ") + s.format);
+    if (!encoded) return Failed(job, Format(_("cannot encode the picture as %s"), {s.format}));
     std::vector<uint8_t>().swap(picture.pixels);
     JobResult done{JobStatus::kDone, "", job.inputName + " -> " + job.outputName};
-    if (v.IsCut()) done = {JobStatus::kWarned, cut + _("; the rest of the picture is palette index 0"), done.done};
+    if (v.IsCut())
+        done = {JobStatus::kWarned,
+                Format(_("%s: warning: %s; the rest of the picture is palette index 0"), {job.inputName, v.words}),
+                done.done};
     return DeliverOutput(job, file, o.force, done);
 }
 

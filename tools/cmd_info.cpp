@@ -21,8 +21,10 @@ std::string Ratio(const tesmora_info& info, uint64_t stored, const char* format)
 }
 
 std::string TextLine(const Job& job, const GrpVerdict& v, uint64_t stored) {
-    return job.inputName + ": " + v.words + ", " + std::to_string(v.info.expanded_length) + " bytes expanded, " +
-           std::to_string(stored) + " bytes stored, ratio " + Ratio(v.info, stored, "%.2f:1") + "\n";
+    return Format(_("%s: %s, %s bytes expanded, %s bytes stored, ratio %s"),
+                  {job.inputName, v.words, std::to_string(v.info.expanded_length), std::to_string(stored),
+                   Ratio(v.info, stored, "%.2f:1")}) +
+           "\n";
 }
 
 std::string JsonObject(const Job& job, const GrpVerdict* v, uint64_t stored, const std::string& error) {
@@ -85,7 +87,7 @@ int RunInfo(const Options& o) {
     }
     if (o.json) written &= PrintOutUtf8(plan.jobs.empty() ? "]\n" : "\n]\n");
     if (!written) {
-        PrintErr(std::string("tesmora info: ") + _("cannot write standard output: ") + OutputError() + "\n");
+        PrintErr("tesmora info: " + Format(_("cannot write standard output: %s"), {OutputError()}) + "\n");
         return kExitFailed;
     }
     return status;

@@ -53,8 +53,8 @@ bool ToIndexed(const Options& o, const PackSettings& s, LoadedImage& image, Inde
         return false;
     }
     if (info.transparent_pixels)
-        warnings->push_back(std::to_string(info.transparent_pixels) + _(" pixels that were not opaque flattened onto ") +
-                            Hex6(s.background));
+        warnings->push_back(Format(_("%s pixels that were not opaque flattened onto %s"),
+                                   {std::to_string(info.transparent_pixels), Hex6(s.background)}));
     if (status == TESMORA_OK) {
         p.palette.assign(info.palette, info.palette + TESMORA_PALETTE_BYTES);
         return true;
@@ -83,8 +83,8 @@ bool ToIndexed(const Options& o, const PackSettings& s, LoadedImage& image, Inde
         *why_ret = kind + *why_ret;
         return false;
     }
-    warnings->push_back(std::to_string(info.colours) + _(" colours quantised to 256") +
-                        (o.dither ? _(" with dithering") : ""));
+    warnings->push_back(Format(o.dither ? _("%s colours quantised to 256 with dithering") : _("%s colours quantised to 256"),
+                               {std::to_string(info.colours)}));
     return true;
 }
 
@@ -112,9 +112,10 @@ JobResult PackOne(const Options& o, const PackSettings& s, const Job& job) {
                           kJobOverheadBytes;
     Reservation memory(s.budget);
     if (!memory.Take(peak))
-        return Failed(job, _("too large: packing it takes about ") + std::to_string(peak >> 20) +
-                               _(" MiB, above the memory budget of ") + std::to_string(s.budget->Total() >> 20) +
-                               _(" MiB (--max-memory)"),
+        return Failed(job,
+                      Format(_("too large: packing it takes about %s MiB, above the memory budget of %s MiB "
+                               "(--max-memory)"),
+                             {std::to_string(peak >> 20), std::to_string(s.budget->Total() >> 20)}),
                       true);
     if (!ReadJobRest(&in, fileBytes, &bytes, &why)) return Failed(job, why);
 
@@ -132,7 +133,7 @@ JobResult PackOne(const Options& o, const PackSettings& s, const Job& job) {
     JobResult done{JobStatus::kDone, "", job.inputName + " -> " + job.outputName};
     if (!warnings.empty()) {
         done.status = JobStatus::kWarned;
-        done.message = job.inputName + ": " + _("warning: ");
+        done.message = Format(_("%s: warning: "), {job.inputName});
         for (size_t k = 0; k < warnings.size(); ++k) done.message += (k ? "; " : "") + warnings[k];
     }
     return DeliverOutput(job, file, o.force, done);
@@ -154,8 +155,8 @@ int RunPack(const Options& o) {
     settings.limits = LimitsFor(o.maxPixels);
     if (!o.background.empty()) {
         if (!ParseColour(o.background, &settings.background)) {
-            PrintErr(std::string("tesmora pack: ") + _("--background takes a colour as #RRGGBB, not ") +
-                     DisplayText(o.background) + " (see tesmora help pack)\n");
+            PrintErr("tesmora pack: " + Format(_("--background takes a colour as #RRGGBB, not %s"), {DisplayText(o.background)}) +
+                     Format(_(" (see tesmora help %s)"), {"pack"}) + "\n");
             return kExitUsage;
         }
         settings.flatten = true;

@@ -54,7 +54,7 @@ const char kExitText[] =
     "count as well), 1 a file failed (or, with --strict, was cut), 2 the command\n"
     "line is wrong, 130 interrupted (Ctrl-C; 143 for SIGTERM).\n";
 
-const char kMainHelp[] =
+const char* const kMainHelp = N_(
     "usage: tesmora COMMAND [OPTIONS] FILE...\n"
     "\n"
     "  info FILE.grp...       whether GRP images are pictures: sizes, depth, ratio\n"
@@ -65,7 +65,7 @@ const char kMainHelp[] =
     "  -h, --help             this text\n"
     "  -V, --version          the version\n"
     "\n"
-    "tesmora COMMAND --help (or tesmora help COMMAND) lists every option.\n";
+    "tesmora COMMAND --help (or tesmora help COMMAND) lists every option.\n");
 
 const CommandText* FindCommand(const std::string& name) {
     for (const CommandText& c : kCommands)
@@ -185,7 +185,7 @@ struct Parser {
 void UsageError(const std::string& command, const std::string& what) {
     const std::string name = command.empty() ? "tesmora" : "tesmora " + command;
     const std::string see = command.empty() ? "tesmora --help" : "tesmora help " + command;
-    PrintErr(name + ": " + DisplayText(what) + " (see " + see + ")\n");
+    PrintErr(name + ": " + DisplayText(what) + Format(_(" (see %s)"), {see}) + "\n");
 }
 
 }  // namespace
@@ -194,14 +194,14 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, Command* com
                               int* exit_ret) {
     *exit_ret = kExitOk;
     if (args.empty()) {
-        PrintErr(kMainHelp);
+        PrintErr(_(kMainHelp));
         *exit_ret = kExitUsage;
         return ParseOutcome::kExit;
     }
     const std::string& first = args[0];
     if (first == "--version" || first == "-V") {
         if (!PrintOut(std::string("tesmora ") + TESMORA_VERSION_STRING + "\n")) {
-            PrintErr("tesmora: " + std::string(_("cannot write standard output: ")) + OutputError() + "\n");
+            PrintErr("tesmora: " + Format(_("cannot write standard output: %s"), {OutputError()}) + "\n");
             *exit_ret = kExitFailed;
         }
         return ParseOutcome::kExit;
@@ -211,19 +211,19 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, Command* com
         if (first == "help" && args.size() > 1) {
             const CommandText* c = FindCommand(args[1]);
             if (!c || args.size() > 2) {
-                UsageError("", "help takes one command name: info, convert or pack");
+                UsageError("", _("help takes one command name: info, convert or pack"));
                 *exit_ret = kExitUsage;
                 return ParseOutcome::kExit;
             }
             PrintOut(parser.app.get_subcommand(c->name)->help());
             return ParseOutcome::kExit;
         }
-        PrintOut(kMainHelp);
+        PrintOut(_(kMainHelp));
         return ParseOutcome::kExit;
     }
     const CommandText* c = FindCommand(first);
     if (!c) {
-        UsageError("", "unknown command " + first);
+        UsageError("", Format(_("unknown command %s"), {first}));
         *exit_ret = kExitUsage;
         return ParseOutcome::kExit;
     }
@@ -248,12 +248,12 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, Command* com
     o.inputs = parser.inputs;
     o.inputs.insert(o.inputs.end(), afterDashes.begin(), afterDashes.end());
     if (o.inputs.empty()) {
-        UsageError(first, "no input files");
+        UsageError(first, _("no input files"));
         *exit_ret = kExitUsage;
         return ParseOutcome::kExit;
     }
     if (std::count(o.inputs.begin(), o.inputs.end(), std::string("-")) > 1) {
-        UsageError(first, "standard input (-) can be read only once");
+        UsageError(first, _("standard input (-) can be read only once"));
         *exit_ret = kExitUsage;
         return ParseOutcome::kExit;
     }

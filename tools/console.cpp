@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "i18n.h"
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -109,7 +111,7 @@ bool ReadStandardInput(std::vector<uint8_t>* bytes_ret, std::string* why_ret) {
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) bytes_ret->insert(bytes_ret->end(), chunk, chunk + n);
     if (std::ferror(stdin)) {
-        *why_ret = std::string("cannot read standard input: ") + std::strerror(errno);
+        *why_ret = Format(_("cannot read standard input: %s"), {std::strerror(errno)});
         return false;
     }
     return true;
@@ -118,7 +120,7 @@ bool ReadStandardInput(std::vector<uint8_t>* bytes_ret, std::string* why_ret) {
 bool WriteStandardOutput(const std::vector<uint8_t>& bytes, std::string* why_ret) {
     if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
         std::fflush(stdout) != 0) {
-        *why_ret = std::string("cannot write standard output: ") + std::strerror(errno);
+        *why_ret = Format(_("cannot write standard output: %s"), {std::strerror(errno)});
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "i18n.h"
 #include "interrupt.h"
 #include "text.h"
 
@@ -34,12 +35,12 @@ namespace {
 
 std::string KindOf(fs::file_type type) {
     switch (type) {
-        case fs::file_type::directory: return "a folder";
-        case fs::file_type::fifo: return "a FIFO (named pipe)";
+        case fs::file_type::directory: return _("a folder");
+        case fs::file_type::fifo: return _("a FIFO (named pipe)");
         case fs::file_type::character:
-        case fs::file_type::block: return "a device";
-        case fs::file_type::socket: return "a socket";
-        default: return "not an ordinary file";
+        case fs::file_type::block: return _("a device");
+        case fs::file_type::socket: return _("a socket");
+        default: return _("not an ordinary file");
     }
 }
 
@@ -55,12 +56,13 @@ void Walk(const fs::path& root, const fs::path& dir, const std::vector<std::stri
     std::error_code ec;
     fs::directory_iterator it(dir, ec), end;
     if (ec) {
-        skipped->push_back(DisplayName(dir) + ": skipped, the folder cannot be read: " + ec.message());
+        skipped->push_back(Format(_("%s: skipped, the folder cannot be read: %s"), {DisplayName(dir), ec.message()}));
         return;
     }
     for (; it != end; it.increment(ec)) {
         if (ec) {
-            skipped->push_back(DisplayName(dir) + ": skipped the rest of the folder, it cannot be read: " + ec.message());
+            skipped->push_back(
+                Format(_("%s: skipped the rest of the folder, it cannot be read: %s"), {DisplayName(dir), ec.message()}));
             return;
         }
         const fs::path& path = it->path();
@@ -76,13 +78,14 @@ void Walk(const fs::path& root, const fs::path& dir, const std::vector<std::stri
         if (sec) {
             const bool loop = sec == std::errc::too_many_symbolic_link_levels;
             const bool dangling = fs::is_symlink(own) && sec == std::errc::no_such_file_or_directory;
-            skipped->push_back(DisplayName(path) + ": skipped, " +
-                               (loop ? std::string("a link in a loop") : dangling ? std::string("a link that leads nowhere")
-                                                                                 : "it cannot be looked at: " + sec.message()));
+            skipped->push_back(loop       ? Format(_("%s: skipped, a link in a loop"), {DisplayName(path)})
+                               : dangling ? Format(_("%s: skipped, a link that leads nowhere"), {DisplayName(path)})
+                                          : Format(_("%s: skipped, it cannot be looked at: %s"),
+                                                   {DisplayName(path), sec.message()}));
             continue;
         }
         if (!fs::is_regular_file(target)) {
-            skipped->push_back(DisplayName(path) + ": skipped, " + KindOf(target.type()) + ", not a file");
+            skipped->push_back(Format(_("%s: skipped, %s, not a file"), {DisplayName(path), KindOf(target.type())}));
             continue;
         }
         fs::path subdir = path.parent_path().lexically_relative(root);
@@ -105,7 +108,7 @@ bool FindFiles(const fs::path& dir, const std::vector<std::string>& extensions, 
     std::error_code ec;
     fs::directory_iterator probe(dir, ec);
     if (ec) {
-        *why_ret = "cannot read the folder: " + ec.message();
+        *why_ret = Format(_("cannot read the folder: %s"), {ec.message()});
         return false;
     }
     std::vector<FoundFile> found;
@@ -159,19 +162,19 @@ InputFile::~InputFile() {
 bool InputFile::Open(const fs::path& path, std::string* why_ret) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        *why_ret = "a folder, not a file: not read";
+        *why_ret = Format(_("%s, not a file: not read"), {_("a folder")});
         return false;
     }
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        *why_ret = "cannot open: " + SystemMessage(GetLastError());
+        *why_ret = Format(_("cannot open: %s"), {SystemMessage(GetLastError())});
         return false;
     }
     const DWORD type = GetFileType(h);
     if (type != FILE_TYPE_DISK) {
         CloseHandle(h);
-        *why_ret = std::string(type == FILE_TYPE_PIPE ? "a pipe" : "a device") + ", not a file: not read";
+        *why_ret = Format(_("%s, not a file: not read"), {type == FILE_TYPE_PIPE ? _("a pipe") : _("a device")});
         return false;
     }
     LARGE_INTEGER size;
@@ -195,7 +198,7 @@ bool InputFile::Read(uint64_t count, std::vector<uint8_t>* bytes, std::string* w
         const DWORD error = ok ? 0 : GetLastError();
         bytes->resize(at + got);
         if (!ok && error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) {
-            *why_ret = std::string(standardInput_ ? "cannot read standard input: " : "cannot read: ") + SystemMessage(error);
+            *why_ret = Format(standardInput_ ? _("cannot read standard input: %s") : _("cannot read: %s"), {SystemMessage(error)});
             return false;
         }
         if (got == 0) atEnd_ = true;
@@ -214,8 +217,8 @@ WriteOutcome WriteFileAtomically(const fs::path& path, const uint8_t* data, size
         h = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                         nullptr);
         if (h == INVALID_HANDLE_VALUE) {
-            *why_ret = "cannot create a temporary file beside " + DisplayName(path) + ": " +
-                       SystemMessage(GetLastError());
+            *why_ret = Format(_("cannot create a temporary file beside %s: %s"),
+                              {DisplayName(path), SystemMessage(GetLastError())});
             return WriteOutcome::kFailed;
         }
         RegisterTempFile(temp);
@@ -235,7 +238,7 @@ WriteOutcome WriteFileAtomically(const fs::path& path, const uint8_t* data, size
     }
     TempFileLock lock;
     if (!ok) {
-        *why_ret = "cannot write " + DisplayName(path) + ": " + SystemMessage(error);
+        *why_ret = Format(_("cannot write %s: %s"), {DisplayName(path), SystemMessage(error)});
         DeleteFileW(temp.c_str());
         ForgetTempFile(temp);
         return WriteOutcome::kFailed;
@@ -246,7 +249,7 @@ WriteOutcome WriteFileAtomically(const fs::path& path, const uint8_t* data, size
     ForgetTempFile(temp);
     if (moved) return WriteOutcome::kWritten;
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return WriteOutcome::kExists;
-    *why_ret = "cannot rename into " + DisplayName(path) + ": " + SystemMessage(error);
+    *why_ret = Format(_("cannot rename into %s: %s"), {DisplayName(path), SystemMessage(error)});
     return WriteOutcome::kFailed;
 }
 
@@ -301,22 +304,22 @@ bool InputFile::Open(const fs::path& path, std::string* why_ret) {
     // Non-blocking, so a FIFO with no writer does not hold us; refused below.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        *why_ret = "cannot open: " + Errno(errno);
+        *why_ret = Format(_("cannot open: %s"), {Errno(errno)});
         return false;
     }
     struct stat st;
     if (fstat(fd, &st) != 0) {
-        *why_ret = "cannot open: " + Errno(errno);
+        *why_ret = Format(_("cannot open: %s"), {Errno(errno)});
         close(fd);
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
-                           : S_ISFIFO(st.st_mode) ? "a FIFO (named pipe)"
-                           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                           : S_ISSOCK(st.st_mode) ? "a socket"
-                                                  : "not an ordinary file";
-        *why_ret = std::string(kind) + ", not a file: not read";
+        const char* kind = S_ISDIR(st.st_mode)    ? _("a folder")
+                           : S_ISFIFO(st.st_mode) ? _("a FIFO (named pipe)")
+                           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? _("a device")
+                           : S_ISSOCK(st.st_mode) ? _("a socket")
+                                                  : _("not an ordinary file");
+        *why_ret = Format(_("%s, not a file: not read"), {kind});
         close(fd);
         return false;
     }
@@ -341,7 +344,7 @@ bool InputFile::Read(uint64_t count, std::vector<uint8_t>* bytes, std::string* w
         bytes->resize(at + (n > 0 ? static_cast<size_t>(n) : 0));
         if (n < 0 && err == EINTR) continue;
         if (n < 0) {
-            *why_ret = std::string(standardInput_ ? "cannot read standard input: " : "cannot read: ") + Errno(err);
+            *why_ret = Format(standardInput_ ? _("cannot read standard input: %s") : _("cannot read: %s"), {Errno(err)});
             return false;
         }
         if (n == 0) atEnd_ = true;
@@ -355,7 +358,7 @@ WriteOutcome WriteFileAtomically(const fs::path& path, const uint8_t* data, size
     std::string temp;
     const int fd = CreateTemp(path, &temp);
     if (fd < 0) {
-        *why_ret = "cannot create a temporary file beside " + DisplayName(path) + ": " + Errno(errno);
+        *why_ret = Format(_("cannot create a temporary file beside %s: %s"), {DisplayName(path), Errno(errno)});
         return WriteOutcome::kFailed;
     }
     int err = 0;
@@ -371,13 +374,13 @@ WriteOutcome WriteFileAtomically(const fs::path& path, const uint8_t* data, size
     if (close(fd) != 0 && err == 0) err = errno;
     TempFileLock lock;
     if (err != 0) {
-        *why_ret = "cannot write " + DisplayName(path) + ": " + Errno(err);
+        *why_ret = Format(_("cannot write %s: %s"), {DisplayName(path), Errno(err)});
         RemoveTemp(temp);
         return WriteOutcome::kFailed;
     }
     if (replace) {
         if (rename(temp.c_str(), path.c_str()) != 0) {
-            *why_ret = "cannot rename into " + DisplayName(path) + ": " + Errno(errno);
+            *why_ret = Format(_("cannot rename into %s: %s"), {DisplayName(path), Errno(errno)});
             RemoveTemp(temp);
             return WriteOutcome::kFailed;
         }
@@ -401,7 +404,7 @@ WriteOutcome WriteFileAtomically(const fs::path& path, const uint8_t* data, size
     }
     RemoveTemp(temp);
     if (PathExists(path)) return WriteOutcome::kExists;
-    *why_ret = "cannot write " + DisplayName(path) + ": " + Errno(err);
+    *why_ret = Format(_("cannot write %s: %s"), {DisplayName(path), Errno(err)});
     return WriteOutcome::kFailed;
 }
 

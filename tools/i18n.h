@@ -16,5 +16,12 @@ const char* Translate(const char* english);
 const char* MessageLanguage();
 
 #define _(text) Translate(text)
+
+#include <initializer_list>
+#include <string>
+
+// The text with each "%s" replaced by the next of `args`, so a translation
+// may put the names where its language wants them.
+std::string Format(const char* text, std::initializer_list<std::string> args);
 // Marks text for the catalogue where it is translated later.
 #define N_(text) text

@@ -10,7 +10,7 @@
 namespace {
 
 JobResult Skipped(const Job& job) {
-    return {JobStatus::kSkipped, job.inputName + ": " + _("skipped, ") + job.outputName + _(" exists (--force replaces it)"),
+    return {JobStatus::kSkipped, Format(_("%s: skipped, %s exists (--force replaces it)"), {job.inputName, job.outputName}),
             ""};
 }
 
@@ -66,8 +66,8 @@ JobResult DeliverOutput(const Job& job, const std::vector<uint8_t>& file, bool f
     // An output folder removed during the run is not made again: its files are lost, and said so.
     if (!job.outputRoot.empty()) {
         if (!IsDirectory(job.outputRoot))
-            return Failed(job, _("not written: the output folder ") + DisplayName(job.outputRoot) +
-                                   _(" was removed during the run"));
+            return Failed(job, Format(_("not written: the output folder %s was removed during the run"),
+                                      {DisplayName(job.outputRoot)}));
         // Subfolders of an output folder are made as their first file arrives.
         std::error_code ec;
         std::filesystem::create_directories(job.output.parent_path(), ec);
