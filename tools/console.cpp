@@ -37,10 +37,11 @@ std::string TextForFile(const std::string& utf8, DWORD) {
     if (textAsUtf8 || cp == CP_UTF8) return utf8;
     const std::wstring wide = Utf8ToWide(utf8);
     if (wide.empty()) return "";
-    const int n = WideCharToMultiByte(cp, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    const DWORD flags = cp == CP_UTF7 || cp == 50220 || cp == 54936 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int n = WideCharToMultiByte(cp, flags, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     if (n <= 0) return utf8;
     std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(cp, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr, nullptr);
+    WideCharToMultiByte(cp, flags, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr, nullptr);
     return out;
 }
 
