@@ -49,13 +49,16 @@ JobResult ConvertOne(const Options& o, const ConvertSettings& s, const Job& job)
 
     IndexedPicture picture;
     const GrpVerdict v = DecodeGrp(bytes, s.options, &picture);
+    const size_t stored = bytes.size();
     std::vector<uint8_t>().swap(bytes);
     if (!v.IsPicture()) return Failed(job, v.words, v.status == TESMORA_ERR_LIMIT);
     if (v.IsCut() && o.strict)
         return {JobStatus::kFailed, Format(_("%s: %s (--strict: not written)"), {job.inputName, v.words}), ""};
 
     std::vector<uint8_t> file;
-    const bool encoded = s.format == "bmp" ? EncodeBmp(picture, &file) : EncodePng(picture, &file, o.pngLevel);
+    const double ratio = static_cast<double>(v.info.expanded_length) / static_cast<double>(stored ? stored : 1);
+    const bool encoded = s.format == "bmp" ? EncodeBmp(picture, &file)
+                                           : EncodePng(picture, &file, ChoosePngCompression(o.pngLevel, ratio));
     if (!encoded) return Failed(job, Format(_("cannot encode the picture as %s"), {s.format}));
     std::vector<uint8_t>().swap(picture.pixels);
     JobResult done{JobStatus::kDone, "", job.inputName + " -> " + job.outputName};

@@ -135,10 +135,11 @@ bool ReadPng(png_structp png, png_infop info, ReadJob* job) {
 }
 
 bool WritePng(png_structp png, png_infop info, png_colorp palette, png_bytepp rows, uint32_t width,
-              uint32_t height, int level, std::vector<uint8_t>* file) {
+              uint32_t height, PngCompression how, std::vector<uint8_t>* file) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, file, WriteToMemory, FlushNothing);
-    png_set_compression_level(png, level < 0 ? kDefaultPngLevel : level);
+    png_set_compression_level(png, how.level);
+    png_set_compression_strategy(png, how.strategy);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, kPaletteEntries);
@@ -156,7 +157,7 @@ std::string PngWriteRefusal(uint32_t width, uint32_t height) {
     return "";
 }
 
-bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, int level) {
+bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how) {
     if (picture.width == 0 || picture.height == 0 || picture.palette.size() != TESMORA_PALETTE_BYTES) return false;
     std::vector<png_bytep> rows(picture.height);
     for (uint32_t y = 0; y < picture.height; ++y)
@@ -171,7 +172,7 @@ bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, in
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, RecordError, IgnoreWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
-    const bool ok = info && WritePng(png, info, palette, rows.data(), picture.width, picture.height, level, file_ret);
+    const bool ok = info && WritePng(png, info, palette, rows.data(), picture.width, picture.height, how, file_ret);
     png_destroy_write_struct(&png, &info);
     if (!ok) file_ret->clear();
     return ok;

@@ -1,8 +1,8 @@
 // PNG in the Windows build, which has zlib but no libpng.
 #include "png_file.h"
 
-bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, int level) {
-    return EncodePngZlib(picture, file_ret, level);
+bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how) {
+    return EncodePngZlib(picture, file_ret, how);
 }
 
 bool DecodePng(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret,

@@ -179,7 +179,14 @@ std::string PngZlibWriteRefusal(uint32_t width, uint32_t height) {
     return "";
 }
 
-bool EncodePngZlib(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, int level) {
+PngCompression ChoosePngCompression(int level, double grpRatio) {
+    if (level >= 0) return {level, Z_DEFAULT_STRATEGY};
+    if (grpRatio < 0.95) return {6, Z_RLE};
+    if (grpRatio < 2) return {1, Z_DEFAULT_STRATEGY};
+    return {6, Z_DEFAULT_STRATEGY};
+}
+
+bool EncodePngZlib(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how) {
     if (picture.width == 0 || picture.height == 0 || picture.palette.size() != TESMORA_PALETTE_BYTES) return false;
     const uint64_t raw64 = (uint64_t{picture.width} + 1) * picture.height;
     if (raw64 > UINT32_MAX || raw64 > SIZE_MAX / 2) return false;
@@ -190,11 +197,17 @@ bool EncodePngZlib(const IndexedPicture& picture, std::vector<uint8_t>* file_ret
         row[0] = 0;  // filter None: what libpng picks for palettised rows
         std::memcpy(row + 1, &picture.pixels[size_t{y} * picture.width], picture.width);
     }
-    uLongf packedLength = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> packed(packedLength);
-    if (compress2(packed.data(), &packedLength, raw.data(), static_cast<uLong>(raw.size()),
-                  level < 0 ? kDefaultPngLevel : level) != Z_OK)
-        return false;
+    z_stream z{};
+    if (deflateInit2(&z, how.level, Z_DEFLATED, 15, 8, how.strategy) != Z_OK) return false;
+    std::vector<uint8_t> packed(deflateBound(&z, static_cast<uLong>(raw.size())));
+    z.next_in = raw.data();
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    const int result = deflate(&z, Z_FINISH);
+    const size_t packedLength = z.total_out;
+    deflateEnd(&z);
+    if (result != Z_STREAM_END) return false;
 
     std::vector<uint8_t>& f = *file_ret;
     f.assign(kSignature, kSignature + sizeof kSignature);
