@@ -133,6 +133,7 @@ status=0
 wine "$exe" pack many.bmp -o many.grp 2> many.txt || status=$?
 [[ $status -eq 1 ]] && grep -q "too many colours: the picture has 4096" many.txt || { cat many.txt; fail "a 4096-colour BMP was not refused with its count"; }
 # The hostile table: every file refused from its header, at once.
+mkdir -p hostile
 "$root/build/native/bin/tesmora_make_hostile" hostile >/dev/null
 for f in hostile/*.grp; do
   status=0
