@@ -43,6 +43,8 @@ GrpVerdict DecodeGrp(const std::vector<uint8_t>& bytes, const tesmora_options& o
     // The buffer starts zeroed: pixels a cut stream does not reach are index 0 without being written.
     tesmora_options o = options;
     o.flags |= TESMORA_OPTION_KEEP_UNREACHED;
+    // The sizes from the first bytes; the decode itself counts what the stream gives.
+    o.judge = TESMORA_JUDGE_PICTURE;
     tesmora_info info{};
     info.struct_size = sizeof info;
     tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), &o, &info);
