@@ -33,7 +33,8 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 
 void RecordError(png_structp png, png_const_charp message) {
     auto* why = static_cast<std::string*>(png_get_error_ptr(png));
-    if (why) *why = std::string("PNG: ") + message;
+    // What libpng said, in its words.
+    if (why) *why = std::string("PNG: libpng: ") + message;
     png_longjmp(png, 1);
 }
 
@@ -193,9 +194,11 @@ bool DecodePng(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std:
         return false;
     }
     png_infop info = png_create_info_struct(png);
-    const bool ok = info && ReadPng(png, info, &job);
+    const bool haveInfo = info != nullptr;
+    const bool ok = haveInfo && ReadPng(png, info, &job);
+    // (png_destroy_read_struct clears `info`: whether it was had is asked before.)
     png_destroy_read_struct(&png, &info, nullptr);
-    if (!info) *why_ret = "out of memory";
+    if (!haveInfo) *why_ret = "out of memory";
     if (!refusal.empty()) *why_ret = refusal;
     return ok;
 }

@@ -14,6 +14,7 @@
 #include "tests/cli/cli_support.h"
 #include "testing/grp_fixtures.h"
 #include "testing/hostile.h"
+#include "testing/tiny_files.h"
 
 namespace {
 
@@ -94,6 +95,20 @@ TEST(Limits, MaxPixelsAndMaxMemoryAreTheUsersToSet) {
     r = cli::RunTesmora(dir.path(), "pack p.bmp -o q.grp --max-memory 1");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(cli::Contains(r.err, "MiB, above the memory budget of 1 MiB (--max-memory)")) << r.err;
+    // Above what a PNG writer takes: refused before the decode, with the way out.
+    cli::WriteBytes(dir / "tall.grp", TinyFileWithLargePicture(1, 1100000, 400));
+    r = cli::RunTesmora(dir.path(), "convert tall.grp -o tall.png --max-pixels none");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(cli::Contains(r.err, "tall.grp: too large for a PNG")) << r.err;
+    EXPECT_TRUE(cli::Contains(r.err, "(--format bmp writes it)")) << r.err;
+    EXPECT_EQ(cli::RunTesmora(dir.path(), "convert tall.grp -o tall.bmp --max-pixels none").status, 0);
+    // A PNG libpng cannot read says what libpng said.
+    Bytes broken = cli::ReadBytes(dir / "a.png");
+    broken[40] ^= 0xFF;
+    cli::WriteBytes(dir / "broken.png", broken);
+    r = cli::RunTesmora(dir.path(), "pack broken.png -o broken.grp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(cli::Contains(r.err, "broken.png: PNG: libpng: ")) << r.err;
     for (const char* wrong : {"--max-pixels 0", "--max-pixels -5", "--max-pixels lots", "--max-memory 0"})
         EXPECT_EQ(cli::RunTesmora(dir.path(), std::string("convert p.grp -f -o a.png ") + wrong).status, 2) << wrong;
 }
