@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # tesmora.exe under Wine, as a Japanese and a Western user run it: file and
 # folder names in Japanese, with accents and emoji, on the command line, in
-# folders walked, in what it prints to a pipe and in JSON; pictures that come
-# back identical to the Linux tool's; PNGs the size of the Linux tool's;
-# standard input and output untouched; and Ctrl-C leaving nothing behind.
+# folders walked and in JSON; text to a pipe in the console's code page;
+# messages in Japanese for a Japanese display language; pictures that come
+# back identical to the Linux tool's, a 16-colour 24-bit BMP packed exactly and
+# one of 4096 colours refused with its count; the hostile table refused; PNGs
+# the size of the Linux tool's; standard input and output untouched; and
+# Ctrl-C leaving nothing behind.
 # lane: wine
 set -euo pipefail
 cd "$(dirname "$0")/../.."
