@@ -7,4 +7,5 @@ cd "$(dirname "$0")/../.."
 pot="$(mktemp)"
 trap 'rm -f "$pot"' EXIT
 xgettext --from-code=UTF-8 --keyword=_ --keyword=N_ --no-wrap --sort-output --package-name=tesmora -o "$pot" tools/*.cpp
+sed -i "s/charset=CHARSET/charset=UTF-8/" "$pot"
 msgmerge --quiet --no-wrap --sort-output --update --backup=none po/tesmora/ja.po "$pot"

@@ -7,6 +7,7 @@ root="$1"
 pot="$(mktemp)"
 trap 'rm -f "$pot"' EXIT
 xgettext --from-code=UTF-8 --keyword=_ --keyword=N_ --no-wrap -o "$pot" "$root"/tools/*.cpp
+sed -i "s/charset=CHARSET/charset=UTF-8/" "$pot"
 msgcmp "$root/po/tesmora/ja.po" "$pot"
 msgfmt --check -o /dev/null "$root/po/tesmora/ja.po"
 echo "every message of the tool has Japanese"
