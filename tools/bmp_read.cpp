@@ -58,7 +58,8 @@ bool ReadHead(const uint8_t* bytes, size_t length, Head* h, std::string* why_ret
     h->tableAt = kFileHeaderSize + infoSize;
     if (h->compression == kBitfields || h->compression == kAlphaBitfields) {
         // Masks follow the header inside it (V4, V5) or right after a 40-byte one.
-        const size_t count = h->compression == kAlphaBitfields ? 4 : 3;
+        // An alpha mask too with ALPHABITFIELDS, or inside a V4 or V5 header.
+        const size_t count = h->compression == kAlphaBitfields || infoSize >= 56 ? 4 : 3;
         const size_t masksAt = kFileHeaderSize + kInfoHeaderSize;
         if (length - masksAt < 4 * count) return Fail(why_ret, "truncated BMP header");
         for (size_t k = 0; k < count; ++k) h->masks[k] = Le32(bytes + masksAt + 4 * k);
@@ -229,19 +230,20 @@ bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std:
     t.width = h.width;
     t.height = h.height;
     t.rgba.resize(size_t{h.width} * h.height * 4);
-    const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
+    const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
     const unsigned step = h.bits / 8;
     for (uint32_t y = 0; y < h.height; ++y) {
         const uint8_t* src = data + (h.topDown ? y : h.height - 1 - y) * stride;
         uint8_t* dst = &t.rgba[size_t{y} * h.width * 4];
         for (uint32_t x = 0; x < h.width; ++x, src += step, dst += 4) {
             if (h.bits == 24) {
-                dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+                dst[0] = src[2], dst[1] = src[1], dst[2] = src[0], dst[3] = 255;
             } else {
                 const uint32_t v = h.bits == 16 ? Le16(src) : Le32(src);
                 dst[0] = red.Of(v), dst[1] = green.Of(v), dst[2] = blue.Of(v);
+                // Alpha only where a mask names it (tesmora_pack judges it); else opaque.
+                dst[3] = h.masks[3] ? alpha.Of(v) : 255;
             }
-            dst[3] = 255;  // GRP has no transparency
         }
     }
     return true;
