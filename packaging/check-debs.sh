@@ -67,7 +67,8 @@ for deb in "${debs[@]}"; do
   same "$name Source" "$(dpkg-deb -f "$deb" Source)" "tesmora"
   [[ "$(dpkg-deb -f "$deb" Architecture)" =~ ^($arch|all)$ ]] || say "$name Architecture is $(dpkg-deb -f "$deb" Architecture)"
   [[ -n "$(dpkg-deb -f "$deb" Homepage)" ]] || say "$name has no Homepage"
-  synopses+="$(dpkg-deb -f "$deb" Description | head -n 1)"$'\n'
+  # sed reads to the end: head leaving early can kill dpkg-deb with SIGPIPE, which pipefail reports.
+  synopses+="$(dpkg-deb -f "$deb" Description | sed -n 1p)"$'\n'
   doc="$root/usr/share/doc/$name"
   head -n 1 "$doc/copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
     say "$name: copyright is not a machine-readable (DEP-5) file"

@@ -3,6 +3,9 @@
 #   tesmora-X.Y.Z-windows.zip   tesmora.spi, tesmora.sph and tesmora.exe (those that
 #                               this tree builds), tesmora.html (when the tree has the
 #                               wasm preset), LICENSE.txt, INSTALL.txt
+#   tesmora-X.Y.Z-setup.exe     the Windows installer (installer/make-installer.sh)
+#   tesmora-X.Y.Z-wic-x86.dll   the WIC codec for 32-bit programs, and -x64.dll for
+#                               64-bit ones (tesmora-wic.dll of each tree)
 #   NAME_X.Y.Z-R_ARCH.deb       one Debian package per declared install component:
 #                               libtesmora1, libtesmora-dev, tesmora and the front-ends',
 #                               made from the deb preset's tree (/usr, Debian's hardening)
@@ -31,6 +34,12 @@ build win32
 rm -rf build/win32/packages
 (cd build/win32 && cpack -G ZIP --config CPackConfig.cmake)
 cp build/win32/packages/*.zip "$dist/"
+# The installer (both WIC codecs, tesmora.exe, the page, the notes, the Susie
+# plug-ins on request) and the two codec DLLs for registering by hand.
+bash installer/make-installer.sh "$dist"
+wic_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/win32/CMakeCache.txt)
+i686-w64-mingw32-strip -o "$dist/tesmora-$wic_version-wic-x86.dll" build/win32/bin/tesmora-wic.dll
+x86_64-w64-mingw32-strip -o "$dist/tesmora-$wic_version-wic-x64.dll" build/win64/bin/tesmora-wic.dll
 
 build deb
 if [[ -f build/deb/CPackConfig.cmake ]]; then

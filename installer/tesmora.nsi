@@ -1,0 +1,221 @@
+; The Windows installer, tesmora-X.Y.Z-setup.exe, made by make-installer.sh:
+;   makensis -DVERSION=X.Y.Z -DSTAGE=folder -DOUTFILE=setup.exe tesmora.nsi
+; STAGE holds LICENSE.txt, INSTALL.txt, tesmora.exe, wic32/tesmora-wic.dll,
+; wic64/tesmora-wic.dll, tesmora.spi, tesmora.sph and, when built, tesmora.html.
+;
+; It installs the WIC codec (the 32-bit one for 32-bit programs, and on
+; 64-bit Windows the 64-bit one, for Explorer, Photos and Paint), registered
+; for every user; tesmora.exe and the page; the notes; and, when asked, copies
+; the Susie plug-ins into a folder the user picks. English and Japanese, /S
+; for a silent install (/SUSIE=folder copies the plug-ins there too). The
+; uninstaller takes away every file and key the installer made.
+Unicode true
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+
+!include "MUI2.nsh"
+!include "x64.nsh"
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+
+!ifndef VERSION | STAGE | OUTFILE
+  !error "define VERSION, STAGE and OUTFILE (see make-installer.sh)"
+!endif
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tesmora"
+
+Name "Tesmora ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES\Tesmora"
+BrandingText "Tesmora ${VERSION}"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=1033 "ProductName" "Tesmora"
+VIAddVersionKey /LANG=1033 "CompanyName" "The Tesmora developers"
+VIAddVersionKey /LANG=1033 "FileDescription" "Tesmora ${VERSION} setup: GRP pictures in Windows"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 The Tesmora developers. MIT License."
+
+; The folder the Susie plug-ins are copied into, and the outermost folder of
+; its path that had to be made for them (empty when it was there).
+Var SusieDir
+Var SusieDirMade
+
+!define MUI_ABORTWARNING
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${STAGE}/LICENSE.txt"
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+; The plug-in folder, asked only when its part is chosen.
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SusiePagePre
+!define MUI_DIRECTORYPAGE_VARIABLE $SusieDir
+!define MUI_PAGE_HEADER_TEXT "$(SusieHeader)"
+!define MUI_PAGE_HEADER_SUBTEXT "$(SusieSubheader)"
+!define MUI_DIRECTORYPAGE_TEXT_TOP "$(SusieText)"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Japanese"
+
+LangString SecCodecName ${LANG_ENGLISH} "GRP pictures in Windows (WIC codec)"
+LangString SecCodecName ${LANG_JAPANESE} "Windows で GRP 画像を表示 (WIC コーデック)"
+LangString SecCodecText ${LANG_ENGLISH} "Explorer thumbnails and preview, Photos, Paint and every program that opens pictures through Windows Imaging Component."
+LangString SecCodecText ${LANG_JAPANESE} "エクスプローラーの縮小表示とプレビュー、フォト、ペイント、Windows Imaging Component で画像を開くすべてのプログラム。"
+LangString SecToolName ${LANG_ENGLISH} "tesmora.exe and the offline page"
+LangString SecToolName ${LANG_JAPANESE} "tesmora.exe とオフラインページ"
+LangString SecToolText ${LANG_ENGLISH} "The command-line tool (info, convert, pack) and tesmora.html, which shows and converts GRP files in a browser."
+LangString SecToolText ${LANG_JAPANESE} "コマンドラインツール (info、convert、pack) と、ブラウザーで GRP を表示・変換する tesmora.html。"
+LangString SecSusieName ${LANG_ENGLISH} "Susie plug-ins into a viewer's folder"
+LangString SecSusieName ${LANG_JAPANESE} "Susie プラグインをビューアのフォルダへ"
+LangString SecSusieText ${LANG_ENGLISH} "Copies tesmora.spi (32-bit viewers) and tesmora.sph (64-bit viewers) into the plug-in folder you pick next."
+LangString SecSusieText ${LANG_JAPANESE} "tesmora.spi (32 ビット版ビューア用) と tesmora.sph (64 ビット版ビューア用) を、次に選ぶプラグインフォルダへコピーします。"
+LangString SusieHeader ${LANG_ENGLISH} "Plug-in folder"
+LangString SusieHeader ${LANG_JAPANESE} "プラグインフォルダ"
+LangString SusieSubheader ${LANG_ENGLISH} "Where your Susie-compatible viewer looks for plug-ins."
+LangString SusieSubheader ${LANG_JAPANESE} "Susie 互換ビューアがプラグインを探すフォルダです。"
+LangString SusieText ${LANG_ENGLISH} "tesmora.spi and tesmora.sph will be copied into this folder. The uninstaller removes them again."
+LangString SusieText ${LANG_JAPANESE} "tesmora.spi と tesmora.sph をこのフォルダにコピーします。アンインストールすると削除されます。"
+LangString RegisterFailed ${LANG_ENGLISH} "The WIC codec could not be registered (regsvr32 gave $0)."
+LangString RegisterFailed ${LANG_JAPANESE} "WIC コーデックを登録できませんでした (regsvr32 の結果 $0)。"
+
+; regsvr32 of the system's own width for the 64-bit codec, the 32-bit one for the other.
+!macro Regsvr32 WIDTH ARGS
+  ${If} "${WIDTH}" == "64"
+    ${DisableX64FSRedirection}
+  ${EndIf}
+  ExecWait '"$SYSDIR\regsvr32.exe" /s ${ARGS} "$INSTDIR\wic${WIDTH}\tesmora-wic.dll"' $0
+  ${If} "${WIDTH}" == "64"
+    ${EnableX64FSRedirection}
+  ${EndIf}
+!macroend
+
+Section "!$(SecCodecName)" SecCodec
+  SectionIn RO
+  SetOutPath "$INSTDIR"
+  File "${STAGE}/LICENSE.txt"
+  File "${STAGE}/INSTALL.txt"
+  SetOutPath "$INSTDIR\wic32"
+  File "${STAGE}/wic32/tesmora-wic.dll"
+  !insertmacro Regsvr32 32 ""
+  ${If} $0 != 0
+    MessageBox MB_ICONEXCLAMATION "$(RegisterFailed)" /SD IDOK
+  ${EndIf}
+  ${If} ${RunningX64}
+    SetOutPath "$INSTDIR\wic64"
+    File "${STAGE}/wic64/tesmora-wic.dll"
+    !insertmacro Regsvr32 64 ""
+    ${If} $0 != 0
+      MessageBox MB_ICONEXCLAMATION "$(RegisterFailed)" /SD IDOK
+    ${EndIf}
+  ${EndIf}
+
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Tesmora ${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "The Tesmora developers"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "$(SecToolName)" SecTool
+  SetOutPath "$INSTDIR"
+  File "${STAGE}/tesmora.exe"
+  !if /FileExists "${STAGE}/tesmora.html"
+    File "${STAGE}/tesmora.html"
+  !endif
+SectionEnd
+
+Section /o "$(SecSusieName)" SecSusie
+  StrCpy $SusieDirMade ""
+  StrCpy $R2 $SusieDir
+  ${DoWhile} $R2 != ""
+    ${If} ${FileExists} "$R2\*.*"
+      ${Break}
+    ${EndIf}
+    StrCpy $SusieDirMade $R2
+    ${GetParent} $R2 $R2
+  ${Loop}
+  SetOutPath "$SusieDir"
+  File "${STAGE}/tesmora.spi"
+  File "${STAGE}/tesmora.sph"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "SusieFolder" "$SusieDir"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "SusieFolderMade" "$SusieDirMade"
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecCodec} "$(SecCodecText)"
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecTool} "$(SecToolText)"
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecSusie} "$(SecSusieText)"
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+!insertmacro GetParent
+!insertmacro un.GetParent
+
+Function .onInit
+  ; 64-bit Windows: the programs' own folder, unless /D= named another.
+  ${If} ${RunningX64}
+  ${AndIf} $INSTDIR == "$PROGRAMFILES\Tesmora"
+    StrCpy $INSTDIR "$PROGRAMFILES64\Tesmora"
+  ${EndIf}
+  StrCpy $SusieDir "$PROGRAMFILES\Susie\plugin"
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/SUSIE=" $R1
+  ${IfNot} ${Errors}
+  ${AndIf} $R1 != ""
+    StrCpy $SusieDir $R1
+    !insertmacro SelectSection ${SecSusie}
+  ${EndIf}
+FunctionEnd
+
+Function SusiePagePre
+  ${IfNot} ${SectionIsSelected} ${SecSusie}
+    Abort
+  ${EndIf}
+FunctionEnd
+
+Section "Uninstall"
+  ${If} ${RunningX64}
+    !insertmacro Regsvr32 64 "/u"
+  ${EndIf}
+  !insertmacro Regsvr32 32 "/u"
+  ; A program may still hold a codec: then it goes at the next start.
+  Delete /REBOOTOK "$INSTDIR\wic64\tesmora-wic.dll"
+  Delete /REBOOTOK "$INSTDIR\wic32\tesmora-wic.dll"
+  RMDir "$INSTDIR\wic64"
+  RMDir "$INSTDIR\wic32"
+  Delete "$INSTDIR\tesmora.exe"
+  Delete "$INSTDIR\tesmora.html"
+  Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\INSTALL.txt"
+
+  ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "SusieFolder"
+  ${If} $1 != ""
+    Delete "$1\tesmora.spi"
+    Delete "$1\tesmora.sph"
+    ; The folders made for them, inside out, as far as they are empty.
+    ReadRegStr $2 HKLM "${UNINSTALL_KEY}" "SusieFolderMade"
+    ${If} $2 != ""
+      ${DoWhile} $1 != ""
+        RMDir "$1"
+        ${If} $1 == $2
+          ${Break}
+        ${EndIf}
+        ${GetParent} $1 $1
+      ${Loop}
+    ${EndIf}
+  ${EndIf}
+
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+SectionEnd

@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# The WIC codec tesmora-wic.dll and the installer under Wine, in fresh
+# prefixes of their own (so this lane runs beside the other Wine stages):
+#  - both DLLs as regsvr32 meets them (exports, system imports only);
+#  - in a 64-bit prefix: both codecs registered per machine; our WIC program
+#    (tests/wic_host), 32- and 64-bit, finds each without its CLSID and checks
+#    every standard case, rectangles, scaled copies, hostile sizes, threads;
+#    the registry entries present, and after regsvr32 /u not a key or value
+#    left (the whole registry compared with its state before); the same per
+#    user (DllInstall "user");
+#  - the installer: silent install, the codec working from a 32- and a 64-bit
+#    program, the Susie plug-ins copied into the folder given, and after the
+#    silent uninstall no file and no key left;
+#  - the installer's window in Japanese and in English, as the locale says;
+#  - in a 32-bit prefix: the 32-bit codec and the installer the same way.
+# lane: wic
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+exec </dev/null
+root="$PWD"
+work="$root/build/wic"
+rm -rf "$work"
+mkdir -p "$work"
+
+bash scripts/build-tree.sh win32 tesmora_wic wic_host >/dev/null
+bash scripts/build-tree.sh win64 tesmora_wic wic_host >/dev/null
+bash tests/wic_host/check_wic_dll.sh build/win32/bin/tesmora-wic.dll i386
+bash tests/wic_host/check_wic_dll.sh build/win64/bin/tesmora-wic.dll x86-64
+bash installer/make-installer.sh "$work/dist"
+setup=$(ls "$work"/dist/tesmora-*-setup.exe)
+
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Each prefix's server goes with the stage, also when a test fails.
+trap 'for p in "$work"/prefix*; do WINEPREFIX="$p" wineserver -k 2>/dev/null || true; done' EXIT
+fail() { echo "wic: $*" >&2; exit 1; }
+
+fresh_prefix() {  # fresh_prefix win32|win64
+  export WINEARCH="$1" WINEPREFIX="$work/prefix-$1"
+  rm -rf "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+}
+
+host() {  # host 32|64 ARGS...: our WIC program; its last line must say nothing failed
+  local bits="$1" out last
+  shift
+  out=$(wine "$root/build/win$bits/tests/wic_host/wic_host.exe" "$@" 2>&1 | tr -d '\r') || true
+  last=$(tail -n 1 <<<"$out")
+  if [[ "$last" =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
+    echo "wic_host $bits $*: $last"
+  else
+    echo "$out" | grep -v '^[[:space:]]*[0-9a-f]\{8\}' | head -n 60
+    fail "wic_host $bits $* failed"
+  fi
+}
+
+# The registry as Wine keeps it (once the server has written it out), and the
+# files of drive C:. Left out: the times Wine stamps on keys, the driver date
+# Wine's device manager writes anew at every start, and the empty folder
+# ~nsuN.tmp in the user's Temp that NSIS's uninstaller runs from and cannot
+# remove while it runs (Windows clears Temp; it holds nothing of ours).
+snapshot() {  # snapshot NAME
+  wineserver -w
+  local f
+  for f in system.reg user.reg userdef.reg; do
+    sed -E 's/^(\[.*\]) [0-9]+$/\1/; /^#time=/d; /^"DriverDateData"=/d' "$WINEPREFIX/$f"
+  done >"$work/$1.reg"
+  (cd "$WINEPREFIX/drive_c" && find . ! -path './users/*/Temp/~nsu*.tmp' | sort) >"$work/$1.files"
+}
+
+same_as() {  # same_as BEFORE AFTER WHAT: nothing added, nothing taken
+  if ! diff -u "$work/$1.reg" "$work/$2.reg" >"$work/$2.reg.diff"; then
+    head -n 40 "$work/$2.reg.diff"
+    fail "$3 left the registry changed"
+  fi
+  if ! diff -u "$work/$1.files" "$work/$2.files" >"$work/$2.files.diff"; then
+    head -n 40 "$work/$2.files.diff"
+    fail "$3 left files changed"
+  fi
+  echo "wic: $3 left no key and no file"
+}
+
+regsvr() {  # regsvr 32|64 ARGS...: the regsvr32 of the codec's width
+  local bits="$1" exe=regsvr32
+  shift
+  [[ "$bits" == 32 && "$WINEARCH" == win64 ]] && exe='C:\windows\syswow64\regsvr32.exe'
+  wine "$exe" /s "$@" "$(winepath -w "$root/build/win$bits/bin/tesmora-wic.dll")" || fail "regsvr32 $* ($bits-bit)"
+}
+
+registration() {  # registration BITS...: per machine and per user, and gone again
+  local bits
+  for bits in "$@"; do host "$bits" registry absent machine; done
+  snapshot before-register
+  for bits in "$@"; do regsvr "$bits"; done
+  for bits in "$@"; do
+    host "$bits" registry present machine
+    mkdir -p "$work/cases-$WINEARCH-$bits"
+    host "$bits" decode "$(winepath -w "$work/cases-$WINEARCH-$bits")"
+  done
+  for bits in "$@"; do regsvr "$bits" /u; done
+  for bits in "$@"; do host "$bits" registry absent machine; done
+  snapshot after-unregister
+  same_as before-register after-unregister "regsvr32 /u ($WINEARCH)"
+
+  # Per user: Wine's HKEY_CLASSES_ROOT holds the machine's classes only, so
+  # WIC under Wine does not see this registration; Windows merges the user's.
+  for bits in "$@"; do regsvr "$bits" /n /i:user; done
+  for bits in "$@"; do
+    host "$bits" registry present user
+    host "$bits" registry absent machine
+  done
+  for bits in "$@"; do regsvr "$bits" /u /n /i:user; done
+  for bits in "$@"; do host "$bits" registry absent user; done
+  snapshot after-user
+  same_as before-register after-user "regsvr32 /u /n /i:user ($WINEARCH)"
+}
+
+installer() {  # installer BITS...: the codecs this Windows gets
+  local bits programs='C:\Program Files\Tesmora' susie='C:\Viewer\plugins'
+  snapshot before-install
+  wine "$setup" /S /SUSIE="$susie" || fail "setup.exe /S"
+  wineserver -w
+  local dir
+  dir=$(winepath -u "$programs")
+  for f in tesmora.exe LICENSE.txt INSTALL.txt uninstall.exe wic32/tesmora-wic.dll; do
+    [[ -f "$dir/$f" ]] || fail "the installer left out $f"
+  done
+  if [[ "$WINEARCH" == win64 ]]; then
+    [[ -f "$dir/wic64/tesmora-wic.dll" ]] || fail "the installer left out the 64-bit codec"
+  else
+    [[ ! -e "$dir/wic64" ]] || fail "the installer put the 64-bit codec on 32-bit Windows"
+  fi
+  for f in tesmora.spi tesmora.sph; do
+    [[ -f "$(winepath -u "$susie")/$f" ]] || fail "the installer did not copy $f into $susie"
+  done
+  for bits in "$@"; do
+    host "$bits" registry present machine
+    mkdir -p "$work/smoke-$WINEARCH-$bits"
+    host "$bits" smoke "$(winepath -w "$work/smoke-$WINEARCH-$bits")"
+  done
+  wine "$programs\\uninstall.exe" /S || fail "uninstall.exe /S"
+  wineserver -w
+  for bits in "$@"; do host "$bits" registry absent machine; done
+  snapshot after-uninstall
+  same_as before-install after-uninstall "the uninstaller ($WINEARCH)"
+}
+
+# The installer speaks the user's language: its window's title, read from the
+# X server Wine draws on, in a Japanese and an English locale.
+installer_language() {
+  local version display title loc want found
+  version=$(basename "$setup" | sed -E 's/^tesmora-(.*)-setup\.exe$/\1/')
+  rm -f "$work/display"
+  Xvfb -displayfd 5 -screen 0 1024x768x24 5>"$work/display" 2>/dev/null &
+  local xvfb=$!
+  for _ in $(seq 1 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+  display=":$(cat "$work/display")"
+  for loc in "ja_JP.UTF-8=Tesmora $version セットアップ" "C.UTF-8=Tesmora $version Setup"; do
+    want="${loc#*=}"
+    loc="${loc%%=*}"
+    DISPLAY="$display" LANG="$loc" LC_ALL="$loc" wine "$setup" >/dev/null 2>&1 &
+    local shown=$!
+    found=""
+    for _ in $(seq 1 120); do
+      title=$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null | sed -n 's/^ *0x[0-9a-f]* "\(Tesmora [^"]*\)".*/\1/p' | head -n 1)
+      [[ -n "$title" ]] && { found="$title"; break; }
+      sleep 0.5
+    done
+    wineserver -k || true
+    wait "$shown" || true
+    [[ "$found" == "$want" ]] || { kill "$xvfb"; fail "in $loc the installer's window is '$found', not '$want'"; }
+    echo "wic: in $loc the installer opens as '$found'"
+  done
+  kill "$xvfb" || true
+}
+
+# The glibc locale Wine takes the Japanese user's language from.
+locale -a | grep -qix ja_jp.utf8 || localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+
+fresh_prefix win64
+registration 64 32
+installer 64 32
+installer_language
+
+fresh_prefix win32
+registration 32
+installer 32
+
+echo "wic: the codec and the installer pass in both prefixes"
