@@ -143,7 +143,7 @@ fi
 
 deb=build/dist/tesmora_${deb_version}_$arch.deb
 if [[ -f "$deb" ]]; then
-  want="./usr/bin/tesmora ./usr/share/man/man1/tesmora.1.gz $(docs tesmora)"
+  want="./usr/bin/tesmora ./usr/share/locale/ja/LC_MESSAGES/tesmora.mo ./usr/share/man/man1/tesmora.1.gz $(docs tesmora)"
   grep -q '"wasm"' <<<"$(cmake --list-presets 2>/dev/null)" && want+=" ./usr/share/tesmora/tesmora.html"
   same "tesmora files" "$(file_list "$deb")" "$(sorted "$want")"
   grep -q -- '-rwxr-xr-x root/root .* ./usr/bin/tesmora$' <<<"$(dpkg-deb -c "$deb")" || say "usr/bin/tesmora is not an executable owned by root"
