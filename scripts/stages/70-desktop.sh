@@ -27,7 +27,7 @@ cmake -S . -B build/desktop-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \
   >/dev/null
 cmake --build build/desktop-asan --target tesmora_shared pixbufloader_grp tesmora_qt5_grp tesmora_qt6_grp \
-  tesmora_desktop_fixtures pixbuf_check qt5_reader_check qt6_reader_check
+  tesmora_desktop_fixtures tesmora_make_hostile pixbuf_check qt5_reader_check qt6_reader_check
 # gdk-pixbuf-query-loaders is not built with ASan: the runtime must come first to load the loader.
 DESKTOP_PRELOAD=$(gcc -print-file-name=libasan.so) \
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0 \
