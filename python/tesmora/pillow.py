@@ -22,6 +22,8 @@ first), transparency refused with the count of pixels that are not opaque
 unless ``background=`` names a colour to flatten onto.
 """
 
+import os
+
 from PIL import Image, ImageFile, ImagePalette
 
 import tesmora
@@ -60,9 +62,12 @@ class GrpImageFile(ImageFile.ImageFile):
     def _open(self):
         if not tesmora.probe(self.fp.read(tesmora.PROBE_BYTES)):
             raise SyntaxError("not a GRP file")
-        # The file's one read: load() decodes these very bytes.
+        # The file's one read, sized: a buffered read() to the end gathers it piece by piece.
+        # load() decodes these very bytes.
+        self.fp.seek(0, os.SEEK_END)
+        size = self.fp.tell()
         self.fp.seek(0)
-        self._grp = self.fp.read()
+        self._grp = self.fp.read(size)
         facts = self._judged(lambda: _api.info(self._grp, count=False, **_NO_LIMITS))
         _set_mode(self, "P")
         self._size = (facts.width, facts.height)
