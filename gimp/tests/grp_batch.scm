@@ -190,10 +190,12 @@
     (grp-line port "done")
     (close-output-port port)))
 
-; Under a Japanese locale: the plug-in's own words and the library's, for one refusal of each.
+; Under a Japanese locale, with GIMP's maximum new image size at 32 KiB: the plug-in's
+; own words and the library's, for one refusal of each, and GIMP's limit honoured.
 (define (grp-japanese dir out)
   (let ((port (open-output-file (string-append out "/japanese.txt"))))
     (grp-declined-file port dir "zero-width")
     (grp-declined-file port dir "20000x20000")
+    (grp-declined-file port dir "anime-317x203")
     (grp-line port "done")
     (close-output-port port)))
