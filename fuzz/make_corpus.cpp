@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path out(argv[1]);
-    for (const char* t : {"lzss", "picture", "picture_info", "is_supported", "decode_api", "encode_api", "pack_api"})
+    for (const char* t : {"lzss", "picture", "picture_info", "is_supported", "decode_api", "decode_scaled_api",
+                          "encode_api", "pack_api"})
         fs::create_directories(out / t);
 
     for (const Seed& s : Streams()) {
@@ -166,6 +167,9 @@ int main(int argc, char** argv) {
         Write(out / "decode_api", s.name + " indices", s.file, {0x00, 0x00, 0x00});
         Write(out / "decode_api", s.name + " rgb bottom-up", s.file, {0x01, 0x01, 0x05});
         Write(out / "decode_api", s.name + " rgba", s.file, {0x02, 0x00, 0x00});
+        // Down to 16 x 9 as RGB, up to 200 x 1 as RGBA.
+        Write(out / "decode_scaled_api", s.name + " rgb 16x9", s.file, {0x00, 15, 8});
+        Write(out / "decode_scaled_api", s.name + " rgba 200x1", s.file, {0x01, 199, 0});
     }
     for (uint32_t width : {0u, 1u, 7u, 64u}) {
         // Rows of a picture, with and without a palette of its own.

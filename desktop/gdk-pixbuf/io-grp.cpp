@@ -1,18 +1,25 @@
 // The gdk-pixbuf loader for GRP pictures: gathers the bytes a program streams
-// in, tells the size as soon as the head has arrived, and decodes into the
-// pixbuf's own rows when the stream ends.
+// in, judges the first bytes before taking more, tells the size as soon as the
+// head has arrived, and decodes into the pixbuf's own rows when the stream
+// ends: at the size the program prepared (gdk_pixbuf_new_from_file_at_size,
+// the thumbnailer) through the library's scaled decode, whose memory follows
+// the thumbnail, or in full within the library's limits.
 #define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #undef GDK_PIXBUF_ENABLE_BACKEND
 
 #include <cstring>
 
+#include "messages.h"
 #include "tesmora/tesmora.h"
 
 namespace {
 
 // The first look for the head waits for this much: a head stored as literals fits.
 constexpr size_t kFirstLook = 1024;
+// Enough to judge whether the file can be a GRP at all: the probe's bytes and
+// the container header behind a signature found at their very end.
+constexpr size_t kJudgedPrefix = TESMORA_PROBE_BYTES + 16;
 
 struct GrpContext {
     GdkPixbufModuleSizeFunc sizeFunc;
@@ -23,13 +30,15 @@ struct GrpContext {
     size_t length;
     size_t capacity;
     size_t nextLook;       // look at the gathered bytes again once this many have come
-    GdkPixbuf* pixbuf;     // made once the head is known
+    bool prefixJudged;     // the first bytes can be a GRP
+    GdkPixbuf* pixbuf;     // made once the head is known, at the size asked
+    bool scaled;           // the size asked is not the picture's
     bool failed;           // an error was reported: later calls change nothing
 };
 
 void SetStatusError(tesmora_status status, const tesmora_info* info, GError** error) {
     char text[256];
-    tesmora_explain(status, info, nullptr, text, sizeof text);
+    ExplainStatus(status, info, text, sizeof text);
     const int code = status == TESMORA_ERR_NO_MEMORY ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY
                                                      : GDK_PIXBUF_ERROR_CORRUPT_IMAGE;
     g_set_error_literal(error, GDK_PIXBUF_ERROR, code, text);
@@ -58,39 +67,85 @@ bool Append(GrpContext* context, const guchar* buf, size_t size, GError** error)
     return true;
 }
 
-// Makes the pixbuf for the picture `info` describes and hands it to the program.
+// The picture as far as the bytes so far tell: the head, without the count
+// and without the limits, which judge what is decoded, not what is declared.
+tesmora_status ReadHead(const GrpContext* context, tesmora_info* info) {
+    tesmora_options options{};
+    options.struct_size = sizeof options;
+    options.judge = TESMORA_JUDGE_PICTURE;
+    options.max_width = options.max_height = options.max_pixels = TESMORA_NO_LIMIT;
+    info->struct_size = sizeof *info;
+    return tesmora_read_info(context->data, context->length, &options, info);
+}
+
+// A file whose first bytes are no GRP is refused before any more is read.
+bool JudgePrefix(GrpContext* context, GError** error) {
+    context->prefixJudged = true;
+    tesmora_options options{};
+    options.struct_size = sizeof options;
+    options.judge = TESMORA_JUDGE_CONTAINER;
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    const size_t length = context->length < kJudgedPrefix ? context->length : kJudgedPrefix;
+    const tesmora_status status = tesmora_read_info(context->data, length, &options, &info);
+    if (status == TESMORA_ERR_NO_CONTAINER || status == TESMORA_ERR_NOT_GRP) return Fail(context, status, &info, error);
+    return true;
+}
+
+// The verdict of the decode to come, from the library, before the pixbuf is
+// made: a call with no buffer stops at the limits or asks for the buffer.
+tesmora_status JudgeDecode(const GrpContext* context, int width, int height, tesmora_info* info) {
+    info->struct_size = sizeof *info;
+    const tesmora_status status =
+        context->scaled ? tesmora_decode_scaled(context->data, context->length, nullptr, TESMORA_FORMAT_RGB8,
+                                                static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0,
+                                                nullptr, 0, info)
+                        : tesmora_decode(context->data, context->length, nullptr, TESMORA_FORMAT_RGB8, 0, 0, nullptr,
+                                         0, info);
+    return status == TESMORA_ERR_BUFFER_SIZE ? TESMORA_OK : status;
+}
+
+// Makes the pixbuf for the picture `info` describes, at the size the program
+// asks for, and hands it to the program.
 bool Prepare(GrpContext* context, const tesmora_info& info, GError** error) {
-    if (info.width == 0 || info.height == 0) {
+    if ((info.flags & TESMORA_INFO_EMPTY) != 0) {
         char text[256];
-        tesmora_explain(TESMORA_OK, &info, nullptr, text, sizeof text);
+        ExplainStatus(TESMORA_OK, &info, text, sizeof text);
         context->failed = true;
-        g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "%s: a picture without pixels", text);
+        g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "%s: %s", text,
+                    Translate(N_("a picture without pixels")));
         return false;
     }
-    gint width = static_cast<gint>(info.width);
-    gint height = static_cast<gint>(info.height);
+    // Wider than a gint: only a smaller size can be asked for.
+    gint width = info.width > G_MAXINT ? G_MAXINT : static_cast<gint>(info.width);
+    gint height = info.height > G_MAXINT ? G_MAXINT : static_cast<gint>(info.height);
     if (context->sizeFunc != nullptr) {
         context->sizeFunc(&width, &height, context->userData);
         // A program that only wanted the size says so with 0 x 0.
-        if (width == 0 || height == 0) {
+        if (width <= 0 || height <= 0) {
             context->failed = true;
-            g_set_error_literal(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_FAILED, "loading stopped after the size");
+            g_set_error_literal(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_FAILED,
+                                Translate(N_("loading stopped after the size")));
             return false;
         }
     }
-    context->pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, static_cast<int>(info.width),
-                                     static_cast<int>(info.height));
+    context->scaled = static_cast<guint32>(width) != info.width || static_cast<guint32>(height) != info.height;
+    tesmora_info judged{};
+    const tesmora_status status = JudgeDecode(context, width, height, &judged);
+    if (status != TESMORA_OK) return Fail(context, status, &judged, error);
+    context->pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
     if (context->pixbuf == nullptr) {
+        char text[256];
+        ExplainStatus(TESMORA_ERR_NO_MEMORY, nullptr, text, sizeof text);
         context->failed = true;
-        g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "%s: no room for %lu x %lu pixels",
-                    tesmora_status_text(TESMORA_ERR_NO_MEMORY), static_cast<unsigned long>(info.width),
-                    static_cast<unsigned long>(info.height));
+        gchar* room = g_strdup_printf(Translate(N_("no room for %lu x %lu pixels")), static_cast<unsigned long>(width),
+                                      static_cast<unsigned long>(height));
+        g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "%s: %s", text, room);
+        g_free(room);
         return false;
     }
-    // Until the pixels come, the picture shows palette entry 0, as a cut stream does.
-    const guint32 fill = (guint32{info.palette[0]} << 24) | (guint32{info.palette[1]} << 16) |
-                         (guint32{info.palette[2]} << 8);
-    gdk_pixbuf_fill(context->pixbuf, fill);
+    // No fill: the decode writes every pixel (palette entry 0 where a cut
+    // stream ends), and until then the area is not yet updated.
     if (context->preparedFunc != nullptr) context->preparedFunc(context->pixbuf, nullptr, context->userData);
     return true;
 }
@@ -99,15 +154,19 @@ bool Decode(GrpContext* context, GError** error) {
     tesmora_info info{};
     info.struct_size = sizeof info;
     GdkPixbuf* pixbuf = context->pixbuf;
+    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
     const size_t stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf));
     guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
     const size_t size = gdk_pixbuf_get_byte_length(pixbuf);
     const tesmora_status status =
-        tesmora_decode(context->data, context->length, nullptr, TESMORA_FORMAT_RGB8, 0, stride, pixels, size, &info);
+        context->scaled
+            ? tesmora_decode_scaled(context->data, context->length, nullptr, TESMORA_FORMAT_RGB8,
+                                    static_cast<uint32_t>(width), static_cast<uint32_t>(height), stride, pixels, size,
+                                    &info)
+            : tesmora_decode(context->data, context->length, nullptr, TESMORA_FORMAT_RGB8, 0, stride, pixels, size,
+                             &info);
     if (status != TESMORA_OK) return Fail(context, status, &info, error);
-    if (context->updatedFunc != nullptr)
-        context->updatedFunc(pixbuf, 0, 0, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf),
-                             context->userData);
+    if (context->updatedFunc != nullptr) context->updatedFunc(pixbuf, 0, 0, width, height, context->userData);
     return true;
 }
 
@@ -115,8 +174,7 @@ bool Decode(GrpContext* context, GError** error) {
 // OK is taken early: a file still arriving looks cut.
 bool Look(GrpContext* context, GError** error) {
     tesmora_info info{};
-    info.struct_size = sizeof info;
-    if (tesmora_read_info(context->data, context->length, nullptr, &info) != TESMORA_OK) return true;
+    if (ReadHead(context, &info) != TESMORA_OK) return true;
     return Prepare(context, info, error);
 }
 
@@ -137,13 +195,33 @@ gpointer BeginLoad(GdkPixbufModuleSizeFunc sizeFunc, GdkPixbufModulePreparedFunc
 
 // Calls after an error change nothing: gdk-pixbuf keeps the first error.
 gboolean FailedEarlier(GError** error) {
-    g_set_error_literal(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_FAILED, "loading failed earlier");
+    g_set_error_literal(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_FAILED, Translate(N_("loading failed earlier")));
     return FALSE;
 }
 
 gboolean LoadIncrement(gpointer data, const guchar* buf, guint size, GError** error) {
     auto* context = static_cast<GrpContext*>(data);
+    // The common case, a chunk that fits and needs no look: a copy, whatever its size.
+    if (context->prefixJudged && !context->failed && size <= context->capacity - context->length &&
+        (context->pixbuf != nullptr || context->length + size < context->nextLook)) {
+        guchar* to = context->data + context->length;
+        context->length += size;
+        // Programs that stream byte by byte pay no call for each byte.
+        if (size < 16) {
+            for (guint i = 0; i < size; ++i) to[i] = buf[i];
+        } else {
+            std::memcpy(to, buf, size);
+        }
+        return TRUE;
+    }
     if (context->failed) return FailedEarlier(error);
+    // Never more than the judged prefix before the judgement.
+    if (!context->prefixJudged && context->length + size > kJudgedPrefix) {
+        const size_t first = kJudgedPrefix - context->length;
+        if (!Append(context, buf, first, error) || !JudgePrefix(context, error)) return FALSE;
+        buf += first;
+        size -= static_cast<guint>(first);
+    }
     if (!Append(context, buf, size, error)) return FALSE;
     if (context->pixbuf != nullptr || context->length < context->nextLook) return TRUE;
     // Looking again each time the bytes double keeps the work linear in the file.
@@ -156,14 +234,15 @@ gboolean StopLoad(gpointer data, GError** error) {
     gboolean ok;
     if (context->failed) {
         ok = FailedEarlier(error);
+    } else if (context->pixbuf != nullptr) {
+        ok = Decode(context, error);
     } else {
         tesmora_info info{};
-        info.struct_size = sizeof info;
-        const tesmora_status status = tesmora_read_info(context->data, context->length, nullptr, &info);
+        const tesmora_status status = ReadHead(context, &info);
         if (status != TESMORA_OK)
             ok = Fail(context, status, &info, error);
         else
-            ok = (context->pixbuf != nullptr || Prepare(context, info, error)) && Decode(context, error);
+            ok = Prepare(context, info, error) && Decode(context, error);
     }
     if (context->pixbuf != nullptr) g_object_unref(context->pixbuf);
     g_free(context->data);

@@ -52,6 +52,28 @@ else
   fail "the thumbnailer entry's command ($command) made no thumbnail"
 fi
 
+# --- Thumbnails at 256 as a file manager asks: a large picture and a hostile head
+mkdir -p "$work/hostile"
+"$build/bin/tesmora_make_hostile" "$work/hostile" >/dev/null
+big=$(awk -F'\t' '$4 == "640x480" {print $1}' "$work/fixtures/cases.tsv")
+for grp in "$work/fixtures/$big" "$work/hostile/65535x65535-1405-bytes.grp"; do
+  command=${exec_line//%s/256}
+  command=${command//%u/file://$grp}
+  command=${command//%o/$thumb}
+  rm -f "$thumb"
+  if $command && [[ -s "$thumb" ]]; then
+    ok
+    if [[ $grp == *hostile* ]]; then
+      # Palette entry 0 almost everywhere: only its size is checked here, its pixels by pixbuf_check hostile.
+      [[ $(identify -format '%w x %h' "$thumb") == "256 x 256" ]] && ok || fail "thumbnail of $grp is not 256 x 256"
+    else
+      "$check" thumbnail "$grp" "$thumb" 256 && ok || fail "thumbnail check of $grp"
+    fi
+  else
+    fail "the thumbnailer entry's command ($command) made no thumbnail of $grp"
+  fi
+done
+
 # --- Eye of GNOME under Xvfb ---------------------------------------------------
 xvfb_pid="" eog_pid=""
 cleanup() {

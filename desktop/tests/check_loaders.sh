@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The loaders of build tree BUILD, installed in a temporary prefix under WORK,
 # on every fixture: gdk-pixbuf by file name, by file info and streamed in
-# chunks, Qt 5 and Qt 6 through QImageReader.
+# chunks, at a smaller size, Qt 5 and Qt 6 through QImageReader in full and
+# scaled; their messages in Japanese and English; then every file of the
+# hostile-size table through each.
 #   desktop/tests/check_loaders.sh BUILD WORK
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -11,8 +13,23 @@ desktop_prefix "$build" "$work"
 
 tests="$build/desktop/tests"
 "$tests/pixbuf_check" cases "$work/fixtures"
+"$tests/pixbuf_check" scaled "$work/fixtures"
 QT_PLUGIN_PATH="$QT5_PLUGINS" "$tests/qt5_reader_check" "$work/fixtures"
 QT_PLUGIN_PATH="$QT6_PLUGINS" "$tests/qt6_reader_check" "$work/fixtures"
+# Messages in the user's language: the catalogue complete, the words in Japanese
+# and in English where the locale says so (C.UTF-8: LANGUAGE is honoured, no
+# generated locale needed).
+bash desktop/tests/check_catalogue.sh "$work/catalogue"
+for language in ja en; do
+  LC_ALL=C.UTF-8 LANGUAGE=$language "$tests/pixbuf_check" words "$work/fixtures" "$language"
+  LC_ALL=C.UTF-8 LANGUAGE=$language QT_PLUGIN_PATH="$QT5_PLUGINS" "$tests/qt5_reader_check" --words "$work/fixtures" "$language"
+  LC_ALL=C.UTF-8 LANGUAGE=$language QT_PLUGIN_PATH="$QT6_PLUGINS" "$tests/qt6_reader_check" --words "$work/fixtures" "$language"
+done
+mkdir -p "$work/hostile"
+"$build/bin/tesmora_make_hostile" "$work/hostile" >"$work/hostile/list.txt"
+"$tests/pixbuf_check" hostile "$work/hostile"
+QT_PLUGIN_PATH="$QT5_PLUGINS" "$tests/qt5_reader_check" --hostile "$work/hostile"
+QT_PLUGIN_PATH="$QT6_PLUGINS" "$tests/qt6_reader_check" --hostile "$work/hostile"
 # What streaming costs: printed, never asserted (and not under a sanitizer).
 [[ -z "${DESKTOP_PRELOAD:-}" ]] || exit 0
 big=$(awk -F'\t' '$4 == "640x480" {print $1}' "$work/fixtures/cases.tsv")

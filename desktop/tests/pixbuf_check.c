@@ -4,11 +4,29 @@
  *                                       by file info and through loaders fed in chunks
  *   pixbuf_check thumbnail GRP PNG MAX  PNG is GRP scaled to fit MAX x MAX
  *   pixbuf_check screen SHOT GRP        the screenshot SHOT shows GRP at 1:1
+ *   pixbuf_check scaled DIR             every picture of DIR/cases.tsv at a smaller size, by
+ *                                       gdk_pixbuf_new_from_file_at_size and by a loader fed
+ *                                       byte by byte: the library's scaled decode exactly, and
+ *                                       gdk-pixbuf's own scaling of the full decode within 4/255
+ *                                       on average where it is made smaller
+ *   pixbuf_check hostile DIR            every GRP of the hostile-size table in DIR (names and
+ *                                       statuses in DIR/list.txt): refused in full with the
+ *                                       library's sentence, thumbnailed at 256; files of zeros
+ *                                       and /dev/zero refused from their first bytes
+ *   pixbuf_check words DIR LANG         with the locale from the environment (set so that
+ *                                       messages are in LANG): every declined file's error is
+ *                                       the library's sentence in LANG, and the loader's own
+ *                                       words are in it too (Japanese checked for "ja")
+ *   pixbuf_check load FILE [SIZE]       loads FILE once (at SIZE x SIZE) and prints the outcome,
+ *                                       for peak memory measured from outside
  *   pixbuf_check bench GRP              prints what loading through gdk-pixbuf costs
  *                                       against the library's decode alone
  * The loaders cache and the MIME database come from the environment
  * (GDK_PIXBUF_MODULE_FILE, XDG_DATA_DIRS). */
+#include <fcntl.h>
+#include <locale.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <unistd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,6 +34,7 @@
 #include "tesmora/tesmora.h"
 
 static int passed, failed;
+static double worst_mean;
 
 static void check(int ok, const char *what, const char *file) {
     if (ok) {
@@ -41,7 +60,7 @@ static int expect(const guchar *data, gsize length, Expected *e) {
     e->info.struct_size = sizeof e->info;
     e->status = tesmora_read_info(data, length, NULL, &e->info);
     tesmora_explain(e->status, &e->info, NULL, e->explain, sizeof e->explain);
-    e->picture = e->status == TESMORA_OK && e->info.width > 0 && e->info.height > 0;
+    e->picture = e->status == TESMORA_OK && (e->info.flags & TESMORA_INFO_EMPTY) == 0;
     if (e->status == TESMORA_OK && !e->picture)
         g_strlcat(e->explain, ": a picture without pixels", sizeof e->explain);
     if (!e->picture) return 1;
@@ -196,6 +215,227 @@ static int run_cases(const char *dir) {
     return 0;
 }
 
+/* The library's scaled decode of `data` at w x h, tightly packed RGB. */
+static guchar *library_scaled(const guchar *data, gsize length, int w, int h) {
+    guchar *rgb = g_malloc((size_t)w * h * 3);
+    if (tesmora_decode_scaled(data, length, NULL, TESMORA_FORMAT_RGB8, (uint32_t)w, (uint32_t)h, 0, rgb,
+                              (size_t)w * h * 3, NULL) != TESMORA_OK) {
+        g_free(rgb);
+        return NULL;
+    }
+    return rgb;
+}
+
+static int same_rgb(GdkPixbuf *pixbuf, const guchar *rgb) {
+    const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+    if (gdk_pixbuf_get_n_channels(pixbuf) != 3) return 0;
+    for (int y = 0; y < h; ++y)
+        if (memcmp(gdk_pixbuf_read_pixels(pixbuf) + (size_t)y * gdk_pixbuf_get_rowstride(pixbuf),
+                   rgb + (size_t)y * w * 3, (size_t)w * 3) != 0)
+            return 0;
+    return 1;
+}
+
+/* Mean absolute difference (0-255) between a pixbuf and gdk-pixbuf's own
+ * bilinear scaling of the full decode to its size. */
+static double differs_from_gdk_scaling(GdkPixbuf *pixbuf, const Expected *e) {
+    GdkPixbuf *full = gdk_pixbuf_new_from_data(e->rgb, GDK_COLORSPACE_RGB, FALSE, 8, (int)e->info.width,
+                                               (int)e->info.height, (int)e->info.width * 3, NULL, NULL);
+    const int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
+    GdkPixbuf *scaled = gdk_pixbuf_scale_simple(full, w, h, GDK_INTERP_BILINEAR);
+    double total = 0;
+    for (int y = 0; y < h; ++y) {
+        const guchar *a = gdk_pixbuf_read_pixels(pixbuf) + (size_t)y * gdk_pixbuf_get_rowstride(pixbuf);
+        const guchar *b = gdk_pixbuf_read_pixels(scaled) + (size_t)y * gdk_pixbuf_get_rowstride(scaled);
+        for (int x = 0; x < w * 3; ++x) total += abs(a[x] - b[x]);
+    }
+    g_object_unref(scaled);
+    g_object_unref(full);
+    return total / ((double)w * h * 3);
+}
+
+/* The size gdk_pixbuf_new_from_file_at_size(.., max, max, ..) asks for. */
+static void fit(guint32 width, guint32 height, int max, int *w, int *h) {
+    if ((double)width / max > (double)height / max) {
+        *w = max;
+        *h = (int)((double)height * max / width + 0.5);
+    } else {
+        *h = max;
+        *w = (int)((double)width * max / height + 0.5);
+    }
+    if (*w < 1) *w = 1;
+    if (*h < 1) *h = 1;
+}
+
+static void check_scaled_file(const char *dir, const char *file) {
+    char *path = g_build_filename(dir, file, NULL);
+    guchar *data = NULL;
+    gsize length = 0;
+    Expected e;
+    if (!g_file_get_contents(path, (gchar **)&data, &length, NULL) || !expect(data, length, &e) || !e.picture) {
+        g_free(data);
+        g_free(path);
+        return;
+    }
+    static const int sizes[] = {5, 48, 300};
+    for (size_t i = 0; i < G_N_ELEMENTS(sizes); ++i) {
+        char how[96];
+        GError *error = NULL;
+        GdkPixbuf *pixbuf = gdk_pixbuf_new_from_file_at_size(path, sizes[i], sizes[i], &error);
+        snprintf(how, sizeof how, "gdk_pixbuf_new_from_file_at_size %d: %s", sizes[i], error ? error->message : "");
+        check(pixbuf != NULL, how, file);
+        g_clear_error(&error);
+        if (pixbuf == NULL) continue;
+        int w, h;
+        fit(e.info.width, e.info.height, sizes[i], &w, &h);
+        check(gdk_pixbuf_get_width(pixbuf) == w && gdk_pixbuf_get_height(pixbuf) == h, "not the size asked", file);
+        guchar *want = library_scaled(data, length, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf));
+        snprintf(how, sizeof how, "at size %d: not the library's scaled decode", sizes[i]);
+        check(want != NULL && same_rgb(pixbuf, want), how, file);
+        /* Made larger, the box repeats pixels where gdk-pixbuf blends them: compared only made smaller. */
+        if ((guint32)w <= e.info.width && (guint32)h <= e.info.height) {
+            const double mean = differs_from_gdk_scaling(pixbuf, &e);
+            snprintf(how, sizeof how, "%u x %u at %d x %d: %.2f from gdk-pixbuf's own scaling", e.info.width,
+                     e.info.height, w, h, mean);
+            check(mean <= 4.0, how, file);
+            if (mean > worst_mean) worst_mean = mean;
+        }
+
+        /* Byte by byte to a loader told the size, as a viewer streaming a download does. */
+        GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("grp", NULL);
+        gdk_pixbuf_loader_set_size(loader, w, h);
+        GdkPixbuf *streamed = feed(loader, data, length, 1, &error);
+        g_object_unref(loader);
+        snprintf(how, sizeof how, "loader told %d x %d, fed byte by byte", w, h);
+        check(streamed != NULL && gdk_pixbuf_get_width(streamed) == w && want != NULL && same_rgb(streamed, want),
+              how, file);
+        if (streamed) g_object_unref(streamed);
+        g_clear_error(&error);
+        g_free(want);
+        g_object_unref(pixbuf);
+    }
+    g_free(e.rgb);
+    g_free(data);
+    g_free(path);
+}
+
+static int run_scaled(const char *dir) {
+    char *manifest = g_build_filename(dir, "cases.tsv", NULL);
+    gchar *text = NULL;
+    if (!g_file_get_contents(manifest, &text, NULL, NULL)) {
+        check(0, "cannot read the list of cases", manifest);
+        g_free(manifest);
+        return 0;
+    }
+    gchar **lines = g_strsplit(text, "\n", -1);
+    for (gchar **line = lines; *line; ++line) {
+        gchar **field = g_strsplit(*line, "\t", 4);
+        if (g_strv_length(field) == 4 && atoi(field[1]) == TESMORA_OK) check_scaled_file(dir, field[0]);
+        g_strfreev(field);
+    }
+    printf("scaled: at most %.2f (0-255) on average from gdk-pixbuf's own scaling of the full decode\n", worst_mean);
+    g_strfreev(lines);
+    g_free(text);
+    g_free(manifest);
+    check(passed > 0, "no case was run", dir);
+    return 0;
+}
+
+/* Bytes a loader of type grp takes from `fd` in 64 KiB writes before it refuses them; -1 if it never does. */
+static gssize fed_before_refusal(int fd) {
+    GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("grp", NULL);
+    static guchar chunk[65536];
+    gssize fed = 0, got;
+    GError *error = NULL;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0 && fed < ((gssize)1 << 26)) {
+        fed += got;
+        if (!gdk_pixbuf_loader_write(loader, chunk, (gsize)got, &error)) break;
+    }
+    const int refused = error != NULL;
+    g_clear_error(&error);
+    gdk_pixbuf_loader_close(loader, NULL);
+    g_object_unref(loader);
+    return refused ? fed : -1;
+}
+
+static int run_hostile(const char *dir) {
+    char *list = g_build_filename(dir, "list.txt", NULL);
+    gchar *text = NULL;
+    if (!g_file_get_contents(list, &text, NULL, NULL)) {
+        check(0, "cannot read the list", list);
+        g_free(list);
+        return 0;
+    }
+    gchar **lines = g_strsplit(text, "\n", -1);
+    for (gchar **line = lines; *line; ++line) {
+        gchar **field = g_strsplit(*line, " ", 2);
+        if (g_strv_length(field) == 2 && g_str_has_suffix(field[0], ".grp")) {
+            char *path = g_build_filename(dir, field[0], NULL);
+            guchar *data = NULL;
+            gsize length = 0;
+            g_file_get_contents(path, (gchar **)&data, &length, NULL);
+            Expected e;
+            memset(&e, 0, sizeof e);
+            e.info.struct_size = sizeof e.info;
+            e.status = tesmora_read_info(data, length, NULL, &e.info);
+            tesmora_explain(e.status, &e.info, NULL, e.explain, sizeof e.explain);
+            check(strcmp(tesmora_status_name(e.status), field[1]) == 0, "the table's status is not the library's",
+                  field[0]);
+            /* In full: refused with the library's sentence. */
+            GError *error = NULL;
+            GdkPixbuf *pixbuf = gdk_pixbuf_new_from_file(path, &error);
+            check_outcome(pixbuf, error, &e, "gdk_pixbuf_new_from_file", field[0]);
+            /* As a thumbnail: the scaled decode, wherever the format allows the picture. */
+            error = NULL;
+            pixbuf = gdk_pixbuf_new_from_file_at_size(path, 256, 256, &error);
+            if (e.status == TESMORA_ERR_LIMIT) {
+                guchar *want = pixbuf ? library_scaled(data, length, gdk_pixbuf_get_width(pixbuf),
+                                                       gdk_pixbuf_get_height(pixbuf))
+                                      : NULL;
+                check(pixbuf != NULL && want != NULL && same_rgb(pixbuf, want) &&
+                          (gdk_pixbuf_get_width(pixbuf) == 256 || gdk_pixbuf_get_height(pixbuf) == 256),
+                      "no thumbnail of the scaled decode at 256", field[0]);
+                g_free(want);
+                if (pixbuf) g_object_unref(pixbuf);
+                g_clear_error(&error);
+            } else {
+                check_outcome(pixbuf, error, &e, "gdk_pixbuf_new_from_file_at_size", field[0]);
+            }
+            g_free(data);
+            g_free(path);
+        }
+        g_strfreev(field);
+    }
+    g_strfreev(lines);
+    g_free(text);
+    g_free(list);
+
+    /* 2 GiB of zeros named as a GRP, and /dev/zero: refused from the first bytes. */
+    char *zeros = g_build_filename(dir, "zeros-2-gib.grp", NULL);
+    int fd = open(zeros, O_CREAT | O_TRUNC | O_RDWR, 0644);
+    check(fd >= 0 && ftruncate(fd, (off_t)2 << 30) == 0, "cannot make the file of zeros", zeros);
+    if (fd >= 0) {
+        GError *error = NULL;
+        GdkPixbuf *pixbuf = gdk_pixbuf_new_from_file(zeros, &error);
+        check(pixbuf == NULL && error != NULL, "a file of zeros loads", zeros);
+        if (pixbuf) g_object_unref(pixbuf);
+        g_clear_error(&error);
+        lseek(fd, 0, SEEK_SET);
+        const gssize fed = fed_before_refusal(fd);
+        check(fed > 0 && fed <= 65536, "the loader takes more than the first bytes of zeros", zeros);
+        close(fd);
+        unlink(zeros);
+    }
+    g_free(zeros);
+    fd = open("/dev/zero", O_RDONLY);
+    if (fd >= 0) {
+        const gssize fed = fed_before_refusal(fd);
+        check(fed > 0 && fed <= 65536, "the loader takes more than the first bytes of /dev/zero", "/dev/zero");
+        close(fd);
+    }
+    return 0;
+}
+
 static GdkPixbuf *decoded_pixbuf(const char *grp, Expected *e) {
     guchar *data = NULL;
     gsize length = 0;
@@ -232,8 +472,22 @@ static int run_thumbnail(const char *grp, const char *png, int max) {
             for (int c = 0; c < 3; ++c) total += abs(a[x * channels + c] - b[x * 3 + c]);
     }
     const double mean = total / ((double)w * h * 3);
-    printf("thumbnail differs from the scaled decode by %.2f on average (0-255)\n", mean);
+    printf("thumbnail differs from gdk-pixbuf's scaling of the full decode by %.2f on average (0-255)\n", mean);
     check(mean < 6.0, "thumbnail does not look like the picture", png);
+    /* Made by the loader at the size asked: the library's scaled decode to the last bit. */
+    guchar *data = NULL;
+    gsize length = 0;
+    guchar *want = NULL;
+    if (g_file_get_contents(grp, (gchar **)&data, &length, NULL)) want = library_scaled(data, length, w, h);
+    int exact = want != NULL;
+    for (int y = 0; exact && y < h; ++y)
+        for (int x = 0; exact && x < w; ++x)
+            exact = memcmp(gdk_pixbuf_read_pixels(thumb) + (size_t)y * gdk_pixbuf_get_rowstride(thumb) +
+                               (size_t)x * channels,
+                           want + ((size_t)y * w + x) * 3, 3) == 0;
+    check(exact, "thumbnail is not the library's scaled decode", png);
+    g_free(want);
+    g_free(data);
     g_object_unref(scaled);
     g_object_unref(thumb);
     g_object_unref(picture);
@@ -352,11 +606,76 @@ static int run_bench(const char *grp) {
     const double by_name = time_runs(grp, data, length, -1, runs);
     const double chunks_4096 = time_runs(grp, data, length, 4096, runs);
     const double chunks_1 = time_runs(grp, data, length, 1, runs / 4);
-    check(by_name > 0 && chunks_4096 > 0 && chunks_1 > 0, "a load failed", grp);
+    const double whole = time_runs(grp, data, length, (gssize)length, runs);
+    const double chunks_64 = time_runs(grp, data, length, 64, runs);
+    check(by_name > 0 && chunks_4096 > 0 && chunks_1 > 0 && whole > 0 && chunks_64 > 0, "a load failed", grp);
     printf("bench %s (%zu bytes): library decode %.2f ms; gdk_pixbuf_new_from_file x%.2f, "
-           "loader in 4096-byte chunks x%.2f, in 1-byte chunks x%.2f\n",
-           grp, (size_t)length, direct * 1e3, by_name / direct, chunks_4096 / direct, chunks_1 / direct);
+           "loader in one write x%.2f, in 4096-byte chunks x%.2f, in 64-byte chunks x%.2f, in 1-byte chunks x%.2f "
+           "(1-byte chunks / one write: x%.2f)\n",
+           grp, (size_t)length, direct * 1e3, by_name / direct, whole / direct, chunks_4096 / direct,
+           chunks_64 / direct, chunks_1 / direct, chunks_1 / whole);
     g_free(data);
+    return 0;
+}
+
+/* The loaders' own words as po/tesmora-desktop/ja.po gives them. */
+static const char kNoPixelsJa[] = "ピクセルのない画像です";
+
+static int run_words(const char *dir, const char *language) {
+    setlocale(LC_ALL, "");
+    char *manifest = g_build_filename(dir, "cases.tsv", NULL);
+    gchar *text = NULL;
+    if (!g_file_get_contents(manifest, &text, NULL, NULL)) {
+        check(0, "cannot read the list of cases", manifest);
+        g_free(manifest);
+        return 0;
+    }
+    gchar **lines = g_strsplit(text, "\n", -1);
+    for (gchar **line = lines; *line; ++line) {
+        gchar **field = g_strsplit(*line, "\t", 4);
+        if (g_strv_length(field) == 4) {
+            char *path = g_build_filename(dir, field[0], NULL);
+            guchar *data = NULL;
+            gsize length = 0;
+            Expected e;
+            memset(&e, 0, sizeof e);
+            if (g_file_get_contents(path, (gchar **)&data, &length, NULL) && length > 0 && expect(data, length, &e) &&
+                !e.picture) {
+                tesmora_explain(e.status, &e.info, language, e.explain, sizeof e.explain);
+                if (e.status == TESMORA_OK) {
+                    g_strlcat(e.explain, ": ", sizeof e.explain);
+                    g_strlcat(e.explain, strcmp(language, "ja") == 0 ? kNoPixelsJa : "a picture without pixels",
+                              sizeof e.explain);
+                }
+                GError *error = NULL;
+                GdkPixbuf *pixbuf = gdk_pixbuf_new_from_file(path, &error);
+                check_outcome(pixbuf, error, &e, "gdk_pixbuf_new_from_file in the user's language", field[0]);
+            }
+            g_free(e.rgb);
+            g_free(data);
+            g_free(path);
+        }
+        g_strfreev(field);
+    }
+    g_strfreev(lines);
+    g_free(text);
+    g_free(manifest);
+    check(passed > 0, "no case was run", dir);
+    return 0;
+}
+
+static int run_load(const char *file, int size) {
+    GError *error = NULL;
+    GdkPixbuf *pixbuf = size > 0 ? gdk_pixbuf_new_from_file_at_size(file, size, size, &error)
+                                 : gdk_pixbuf_new_from_file(file, &error);
+    if (pixbuf) {
+        printf("load %s: %d x %d\n", file, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf));
+        g_object_unref(pixbuf);
+    } else {
+        printf("load %s: %s\n", file, error ? error->message : "no error");
+        g_clear_error(&error);
+    }
+    ++passed;
     return 0;
 }
 
@@ -366,8 +685,15 @@ int main(int argc, char **argv) {
     else if (argc == 5 && strcmp(argv[1], "thumbnail") == 0) usage = run_thumbnail(argv[2], argv[3], atoi(argv[4]));
     else if (argc == 4 && strcmp(argv[1], "screen") == 0) usage = run_screen(argv[2], argv[3]);
     else if (argc == 3 && strcmp(argv[1], "bench") == 0) usage = run_bench(argv[2]);
+    else if (argc == 4 && strcmp(argv[1], "words") == 0) usage = run_words(argv[2], argv[3]);
+    else if ((argc == 3 || argc == 4) && strcmp(argv[1], "load") == 0) usage = run_load(argv[2], argc == 4 ? atoi(argv[3]) : 0);
+    else if (argc == 3 && strcmp(argv[1], "scaled") == 0) usage = run_scaled(argv[2]);
+    else if (argc == 3 && strcmp(argv[1], "hostile") == 0) usage = run_hostile(argv[2]);
     if (usage) {
-        fprintf(stderr, "usage: pixbuf_check cases DIR | thumbnail GRP PNG MAX | screen SHOT GRP | bench GRP\n");
+        fprintf(stderr, "usage: pixbuf_check cases DIR | scaled DIR | hostile DIR | words DIR LANG | load FILE [SIZE] | "
+                        "thumbnail GRP PNG MAX | "
+                        "screen SHOT GRP | "
+                        "bench GRP\n");
         return 2;
     }
     printf("pixbuf: %d passed, %d failed\n", passed, failed);

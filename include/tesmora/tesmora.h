@@ -311,6 +311,32 @@ TESMORA_API tesmora_status tesmora_decode(const void *data, size_t length, const
                                           tesmora_format format, uint32_t flags, size_t stride, void *out,
                                           size_t out_length, tesmora_info *info);
 
+/* Decodes the GRP file at data scaled to dst_width x dst_height pixels of
+ * `format` (RGB8 or RGBA8), rows `stride` bytes apart (0: the smallest
+ * stride), top row first: what a thumbnail needs, at the cost of the
+ * thumbnail. Each destination pixel is the exact area-weighted mean (a box
+ * filter) of the source pixels it covers, colours through the palette, in
+ * integers rounded to nearest; the same as tesmora_decode in RGB8 followed by
+ * that filter, to the last bit. The picture's rows pass one by one: memory is
+ * the destination's and a few of its rows (48 bytes a destination column)
+ * besides the 68 KiB window, never the picture's, and pixels a cut stream does
+ * not reach are palette entry 0 at no cost (TESMORA_OPTION_KEEP_UNREACHED
+ * does not apply). Width and height need not keep the picture's aspect; a
+ * destination larger than the picture repeats its pixels.
+ *
+ * The limits of the options apply to the destination (width, height, pixels,
+ * the bytes written); the source is held to what the format allows, so a
+ * file declaring 65535 x 65535 with a short stream is scaled in the time its
+ * stream takes. An empty picture (TESMORA_INFO_EMPTY), or a destination of 0
+ * width or height, writes nothing and returns TESMORA_OK. info, as for
+ * tesmora_decode, receives what tesmora_read_info would with
+ * TESMORA_JUDGE_ALL; a TESMORA_ERR_LIMIT names the destination's numbers in
+ * limit_value and limit_needed. Returns the statuses of tesmora_decode;
+ * TESMORA_ERR_ARGUMENT also for TESMORA_FORMAT_INDEX8. */
+TESMORA_API tesmora_status tesmora_decode_scaled(const void *data, size_t length, const tesmora_options *options,
+                                                 tesmora_format format, uint32_t dst_width, uint32_t dst_height,
+                                                 size_t stride, void *out, size_t out_length, tesmora_info *info);
+
 /* The largest GRP file tesmora_encode can write for a width x height picture,
  * in *bound_ret. TESMORA_ERR_TOO_LARGE when the picture cannot be a GRP
  * file, TESMORA_ERR_ARGUMENT when bound_ret is null. */

@@ -14,8 +14,9 @@ rm -rf build/web
 mkdir -p build/web
 cp build/wasm/web/tesmora.html build/web/tesmora.html
 
-# What the browser test compares with: the native library, tool and fixture maker.
-bash scripts/build-tree.sh native tesmora_cli tesmora_web_fixtures tesmora_web_reference
+# What the browser test compares with: the native library, tool, fixture maker
+# and the hostile-size table.
+bash scripts/build-tree.sh native tesmora_cli tesmora_web_fixtures tesmora_web_reference tesmora_make_hostile
 
 # npm packages as package-lock.json pins them; no browser is downloaded.
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
@@ -27,3 +28,7 @@ export TESMORA_BIN="$PWD/build/native/bin"
 export TESMORA_SOURCE="$PWD"
 export TESMORA_WEB_OUT="$PWD/build/web"
 node --test --test-reporter=spec web/tests/
+
+# The page's benchmark, once over, so that it keeps working (bench/README.md
+# has the figures of a full run against the page as it was).
+node bench/web/page_bench.mjs --runs 1 >/dev/null

@@ -4,12 +4,20 @@
 'use strict';
 
 const THUMB_SIZE = 128;
+// The bytes of the pictures last read, kept for the viewer so that opening one
+// reads no file: at most this much in all, and no file larger than half of it
+// (a 4096 x 4096 picture of noise takes 19 MB).
+const BYTES_KEPT = 64 << 20;
 const CARDS_A_FRAME = 100;
 const $ = (id) => document.getElementById(id);
 
 const state = {
   items: [],         // every card, in the order the files came
   batches: [],       // { start, total, shown, firstAt, doneAt } for each set of files handed in
+  counts: { total: 0, shown: 0, pictures: 0, declined: 0 }, // every card since the last Clear
+  statuses: null,    // the library's status names, by number, once a worker has told them
+  kept: new Map(),   // item -> its file's bytes, oldest first, BYTES_KEPT at most
+  keptBytes: 0,
   viewer: null,      // { item, token, result } while the viewer is open
   zoom: { fit: true, scale: 1 },
   pendingCards: [],  // items whose card is not in the grid yet
@@ -40,7 +48,11 @@ function setLanguage(lang, remember) {
   document.documentElement.lang = lang;
   document.title = t('title');
   for (const el of document.querySelectorAll('[data-i18n]')) el.textContent = t(el.dataset.i18n);
-  for (const el of document.querySelectorAll('[data-i18n-title]')) el.title = t(el.dataset.i18nTitle);
+  for (const el of document.querySelectorAll('[data-i18n-title]')) {
+    el.title = t(el.dataset.i18nTitle);
+    // A button that shows only a sign is named by its title.
+    if (el.hasAttribute('aria-label')) el.setAttribute('aria-label', el.title);
+  }
   $('language').lang = lang === 'ja' ? 'en' : 'ja';
   for (const item of state.items) if (item.card) fillCard(item);
   if (state.viewer) renderViewerText();
@@ -91,41 +103,74 @@ function filesFromInput(input) {
 }
 
 // Folders give their GRP files (any case); files picked or dropped one by one
-// are all tried, PNG pictures are packed.
+// are all tried, PNG pictures are packed. Files handed in together are one set.
 function addFiles(list, { pack = false } = {}) {
-  const pictures = [];
-  const pngs = [];
+  const taken = [];
   for (const f of list) {
-    if (pack || (!f.fromFolder && /\.png$/i.test(f.file.name))) pngs.push(f);
-    else if (!f.fromFolder || /\.grp$/i.test(f.file.name)) pictures.push(f);
+    if (pack || (!f.fromFolder && /\.png$/i.test(f.file.name))) taken.push({ ...f, pack: true });
+    else if (!f.fromFolder || /\.grp$/i.test(f.file.name)) taken.push(f);
   }
-  if (pictures.length) addPictures(pictures);
-  for (const f of pngs) packPng(f);
+  if (!taken.length) return;
+  const batch = newBatch(taken.length);
+  for (const f of taken) {
+    if (f.pack) packPng(f, batch);
+    else addPicture(f, batch);
+  }
+  showStatus();
 }
 
 // ---- grid ---------------------------------------------------------------------
 
-function newItem(entry, extra = {}) {
+function newBatch(total) {
+  const batch = { start: performance.now(), total, shown: 0, firstAt: null, doneAt: null, pictures: 0, declined: 0 };
+  state.batches.push(batch);
+  return batch;
+}
+
+function newItem(entry, batch, extra = {}) {
   // No file.size here: for a file from a folder it costs a disk look-up on this thread.
   const item = { file: entry.file, path: entry.path, name: entry.path.split('/').pop(), size: entry.size,
-    result: null, card: null, removed: false, packed: null, refused: null, batch: null, ...extra };
+    result: null, card: null, removed: false, packed: null, packing: false, refused: null, batch, ...extra };
   state.items.push(item);
+  state.counts.total++;
   state.pendingCards.push(item);
   scheduleCards();
   return item;
 }
 
-function addPictures(list, extra = {}) {
-  const batch = { start: performance.now(), total: list.length, shown: 0, firstAt: null, doneAt: null,
-    pictures: 0, declined: 0 };
-  state.batches.push(batch);
-  for (const entry of list) {
-    const item = newItem(entry, { batch, ...extra });
-    pool.call('thumb', { file: item.file, max: THUMB_SIZE })
-      .then((result) => settle(item, result))
-      .catch((e) => settle(item, { status: -1, failure: e.message }));
+function addPicture(entry, batch) {
+  thumbnail(newItem(entry, batch));
+}
+
+function thumbnail(item) {
+  pool.call('thumb', { file: item.file, max: THUMB_SIZE, keep: BYTES_KEPT / 2 })
+    .then((result) => {
+      keepBytes(item, result.bytes);
+      result.bytes = null;
+      settle(item, result);
+    })
+    .catch((e) => settle(item, { status: -1, failure: e.message }));
+}
+
+function keepBytes(item, bytes) {
+  if (!bytes || item.removed) return;
+  dropBytes(item);
+  state.kept.set(item, bytes);
+  state.keptBytes += bytes.length;
+  for (const [old, b] of state.kept) {
+    if (state.keptBytes <= BYTES_KEPT) break;
+    state.kept.delete(old);
+    state.keptBytes -= b.length;
   }
-  showStatus();
+}
+
+// The kept bytes of an item, no longer kept (they go to a worker, or away).
+function dropBytes(item) {
+  const bytes = state.kept.get(item);
+  if (!bytes) return null;
+  state.kept.delete(item);
+  state.keptBytes -= bytes.length;
+  return bytes;
 }
 
 function settle(item, result) {
@@ -134,16 +179,23 @@ function settle(item, result) {
   if (item.card) queueFill(item);
 }
 
-// A card counts as shown once its outcome is in the grid.
-function countShown(item) {
-  const batch = item.batch;
-  if (!batch || item.counted) return;
+// A card counts as shown once its outcome is in the grid: in its set, and in
+// the page's counts of everything shown.
+function countShown(item, declined) {
+  if (item.counted) return;
   item.counted = true;
-  batch.shown++;
-  if (item.result.status === 0 && !item.result.memory) batch.pictures++;
-  else batch.declined++;
-  if (batch.firstAt === null) batch.firstAt = performance.now();
-  if (batch.shown === batch.total) batch.doneAt = performance.now();
+  const counts = state.counts;
+  counts.shown++;
+  if (declined) counts.declined++;
+  else counts.pictures++;
+  const batch = item.batch;
+  if (batch) {
+    batch.shown++;
+    if (declined) batch.declined++;
+    else batch.pictures++;
+    if (batch.firstAt === null) batch.firstAt = performance.now();
+    if (batch.shown === batch.total) batch.doneAt = performance.now();
+  }
   showStatus();
 }
 
@@ -187,8 +239,18 @@ function reasonOf(result) {
   if (!result) return null;
   if (result.failure) return { title: t('page-error', { text: result.failure }), text: '' };
   if (result.memory) return { title: t('page-memory', { width: result.width, height: result.height }), text: '' };
-  if (result.status !== 0) return { title: statusName(result.status, result.statusText), text: result.text };
+  if (result.status !== 0) return { title: statusTitle(result.name, result.statusText), text: sentence(result.texts) };
   return null;
+}
+
+// Why a PNG was not packed: the page's words for what its PNG reader refused,
+// or the library's sentence with the page's hint.
+function refusalOf(item) {
+  const refused = item.refused;
+  if (refused.code) return { title: t('pack-refused'), text: t(refused.code, { name: item.name, ...refused.params }) };
+  const hint = { ERR_COLOURS: 'pack-hint-colours', ERR_TRANSPARENT: 'pack-hint-transparent' }[refused.name];
+  const text = t('pack-library', { name: item.name, text: sentence(refused.texts) });
+  return { title: t('pack-refused'), text: hint ? `${text} ${t(hint)}` : text };
 }
 
 // A card's parts are made once; fillCard sets what they say, again whenever
@@ -201,12 +263,6 @@ function buildCard(item) {
   item.parts = { thumb: element('div', 'thumb'), name: element('div', 'name', item.path), meta: element('div', 'meta'),
     state: element('div', 'state') };
   card.append(item.parts.thumb, item.parts.name, item.parts.meta, item.parts.state);
-  if (item.packed) {
-    item.parts.save = element('button', 'save-grp');
-    item.parts.save.type = 'button';
-    item.parts.save.addEventListener('click', () => saveBlob(item.file, item.name));
-    card.append(item.parts.save);
-  }
   card.addEventListener('click', (e) => {
     if (e.target.tagName !== 'BUTTON') openViewer(item);
   });
@@ -223,11 +279,17 @@ function buildCard(item) {
 function fillCard(item) {
   const { card, parts } = item;
   const r = item.result;
-  const reason = item.refused
-    ? { title: t('pack-refused'), text: t(item.refused.code, { name: item.name, ...item.refused.params }) }
-    : reasonOf(r);
+  const reason = item.refused ? refusalOf(item) : reasonOf(r);
   const kind = item.refused ? 'refused' : !r ? 'pending' : reason ? 'declined' : r.complete ? 'picture' : 'cut';
   card.className = `card ${kind}`;
+  card.title = item.path;
+  parts.name.textContent = item.path;
+  if (item.packed && !parts.save) {
+    parts.save = element('button', 'save-grp');
+    parts.save.type = 'button';
+    parts.save.addEventListener('click', () => saveBlob(item.file, item.name));
+    card.append(parts.save);
+  }
   card.dataset.status = r ? String(r.status) : '';
   card.dataset.kind = kind;
   if (reason) {
@@ -250,15 +312,16 @@ function fillCard(item) {
   let line = '';
   if (item.packed) {
     line = t('packed-from', { name: item.packed.from, colours: item.packed.colours, kind: t(`kind-${item.packed.kind}`) });
+    if (item.packed.transparent) line += ` · ${t('flattened', { pixels: item.packed.transparent, colour: item.packed.background })}`;
   } else if (!r && !item.refused) {
     line = t('pending');
   } else if (r && !reason && !r.complete) {
     line = t('cut');
   }
   parts.state.textContent = line;
-  parts.state.title = r && !reason && !r.complete ? `${t('cut-title')} ${r.text}` : '';
+  parts.state.title = r && !reason && !r.complete ? `${t('cut-title')} ${sentence(r.texts)}` : '';
   if (parts.save) parts.save.textContent = t('save-grp');
-  if (r) countShown(item);
+  if (r || item.refused) countShown(item, Boolean(reason));
 }
 
 function drawThumbnail(thumb) {
@@ -280,18 +343,17 @@ function showStatus() {
   state.statusQueued = true;
   requestAnimationFrame(() => {
     state.statusQueued = false;
-    const batch = state.batches[state.batches.length - 1];
-    if (!batch || state.zipping) return;
+    const counts = state.counts;
+    if (!counts.total || state.zipping) return;
     const row = $('progress-row');
-    if (batch.doneAt === null) {
+    if (counts.shown < counts.total) {
       row.hidden = false;
-      $('progress').value = batch.shown / batch.total;
-      $('progress-text').textContent = t('reading', { done: batch.shown, total: batch.total });
+      $('progress').value = counts.shown / counts.total;
+      $('progress-text').textContent = t('reading', { done: counts.shown, total: counts.total });
       $('status').textContent = '';
     } else {
       row.hidden = true;
-      $('status').textContent = t('done', { total: batch.total, pictures: batch.pictures, declined: batch.declined,
-        seconds: Number(((batch.doneAt - batch.start) / 1000).toFixed(2)) });
+      $('status').textContent = t('done', counts);
     }
   });
 }
@@ -301,8 +363,11 @@ function clearAll() {
   if (state.viewer) $('viewer').close();
   for (const item of state.items) item.removed = true;
   state.items = [];
+  state.kept.clear();
+  state.keptBytes = 0;
   state.pendingCards = [];
   state.batches = [];
+  state.counts = { total: 0, shown: 0, pictures: 0, declined: 0 };
   $('grid').replaceChildren();
   $('hint').hidden = false;
   $('status').textContent = '';
@@ -312,11 +377,11 @@ function clearAll() {
 // ---- viewer -------------------------------------------------------------------
 
 function viewable() {
-  return state.items.filter((i) => !i.refused);
+  return state.items.filter((i) => !i.refused && !i.packing);
 }
 
 function openViewer(item) {
-  if (item.refused) return;
+  if (item.refused || item.packing) return;
   const dialog = $('viewer');
   if (!dialog.open) dialog.showModal();
   showInViewer(item);
@@ -333,35 +398,36 @@ async function showInViewer(item) {
   const asked = performance.now();
   let result;
   try {
-    result = await pool.call('view', { file: item.file }, { urgent: true });
+    // One worker draws every picture the viewer shows: its canvases stay warm.
+    const bytes = dropBytes(item);
+    result = await pool.call('view', { file: item.file, bytes }, { urgent: true, worker: 0,
+      transfer: bytes ? [bytes.buffer] : [] });
+    keepBytes(item, result.bytes);
+    result.bytes = null;
   } catch (e) {
     result = { status: -1, failure: e.message };
   }
   if (!state.viewer || state.viewer.token !== token) return;
   state.viewer.result = result;
-  if (!reasonOf(result) && result.rgba && result.width > 0 && result.height > 0) {
-    try {
-      canvas.width = result.width;
-      canvas.height = result.height;
-      canvas.getContext('2d').putImageData(
-        new ImageData(new Uint8ClampedArray(result.rgba.buffer), result.width, result.height), 0, 0);
-      canvas.hidden = false;
-      applyZoom();
-    } catch (e) {
-      // Beyond what a canvas of this browser may hold.
-      result.memory = true;
-    }
-    result.rgba = null;
+  if (!reasonOf(result) && result.bitmap) {
+    // The worker's bitmap is handed to the canvas as it is: no copy on this thread.
+    canvas.width = result.width;
+    canvas.height = result.height;
+    canvas.getContext('bitmaprenderer').transferFromImageBitmap(result.bitmap);
+    result.bitmap = null;
+    canvas.hidden = false;
+    applyZoom();
   }
   const reason = reasonOf(result);
   if (canvas.hidden) {
     const box = $('viewer-reason');
     box.replaceChildren(element('p', 'reason-title', reason ? reason.title : ''),
-      element('p', 'reason-text', reason ? reason.text : result.text));
+      element('p', 'reason-text', reason ? reason.text : sentence(result.texts)));
     box.hidden = false;
   }
   if (result.palette && !reason) showPalette(result.palette);
-  state.lastView = { name: item.path, decodeMs: result.decodeMs, shownMs: performance.now() - asked, at: performance.now() };
+  state.lastView = { name: item.path, decodeMs: result.decodeMs, callMs: result.callMs, timing: result.timing,
+    shownMs: performance.now() - asked, at: performance.now() };
   renderViewerText();
 }
 
@@ -372,7 +438,7 @@ function renderViewerText() {
   $('viewer-position').textContent = t('position', { index: list.indexOf(item) + 1, total: list.length });
   let text = '';
   if (result && !reasonOf(result)) {
-    text = result.text;
+    text = sentence(result.texts);
     if (result.decodeMs !== undefined) text += ` · ${t('decoded-in', { ms: Number(result.decodeMs.toFixed(1)) })}`;
   }
   $('viewer-text').textContent = text;
@@ -470,7 +536,7 @@ async function saveViewedPng() {
 
 async function saveZip() {
   // The worker leaves out what the library declines.
-  const entries = state.items.filter((i) => !i.refused).map((i) => ({ file: i.file, path: i.path }));
+  const entries = state.items.filter((i) => !i.refused && !i.packing).map((i) => ({ file: i.file, path: i.path }));
   if (!state.items.some((i) => i.result && !reasonOf(i.result) && !i.refused)) {
     $('status').textContent = t('zip-empty');
     return;
@@ -495,21 +561,33 @@ async function saveZip() {
   }
 }
 
-async function packPng(entry) {
+// A PNG's card shows at once; the library packs it, and the card becomes the
+// GRP file's, or says why not.
+async function packPng(entry, batch) {
+  const item = newItem(entry, batch, { packing: true });
+  const background = $('flatten').checked ? $('background').value : null;
   let result;
   try {
-    result = await pool.call('pack', { file: entry.file }, { urgent: true });
+    result = await pool.call('pack', { file: entry.file,
+      background: background === null ? null : parseInt(background.slice(1), 16) }, { urgent: true });
   } catch (e) {
-    result = { refused: 'encode', params: { text: e.message } };
+    result = { refused: { code: 'page-error', params: { text: e.message } } };
   }
+  if (item.removed) return;
+  item.packing = false;
   if (result.refused) {
-    newItem(entry, { refused: { code: result.refused, params: result.params } });
+    item.refused = result.refused;
+    if (item.card) queueFill(item);
     return;
   }
   const name = `${entry.file.name.replace(/\.png$/i, '')}.grp`;
-  const file = new File([result.grp], name, { type: 'application/octet-stream' });
-  const path = entry.path.replace(/[^/]*$/, name);
-  addPictures([{ file, path }], { packed: { from: entry.file.name, colours: result.colours, kind: result.kind } });
+  item.file = new File([result.grp], name, { type: 'application/octet-stream' });
+  item.path = entry.path.replace(/[^/]*$/, name);
+  item.name = name;
+  item.size = result.grp.length;
+  item.packed = { from: entry.file.name, colours: result.colours, kind: result.kind, transparent: result.transparent,
+    background };
+  thumbnail(item);
 }
 
 // ---- wiring -------------------------------------------------------------------------
@@ -539,6 +617,8 @@ function wire() {
   const dialog = $('viewer');
   dialog.addEventListener('close', () => {
     state.viewer = null;
+    // The shown bitmap is let go.
+    $('picture').getContext('bitmaprenderer').transferFromImageBitmap(null);
     $('picture').width = 1;
     $('picture').height = 1;
   });
@@ -571,12 +651,28 @@ function wire() {
       $('version').textContent = t('version', { version: r.version });
     })
     .catch(() => {});
+  pool.call('statuses', {}, { urgent: true })
+    .then((list) => {
+      state.statuses = list;
+    })
+    .catch(() => {});
 }
 
 // What the page has done, for anyone who asks (its browser test does).
 window.tesmora = {
   get batches() {
     return state.batches.map((b) => ({ ...b }));
+  },
+  get counts() {
+    return { ...state.counts };
+  },
+  // [granted, released] of each job that held the page's large-decode token.
+  get largeDecodes() {
+    return pool.largeLog.map((l) => [...l]);
+  },
+  // The library's status names that have no Japanese title on this page.
+  get untranslatedStatuses() {
+    return state.statuses && state.statuses.filter((s) => !STATUS_TITLES_JA[s.name]).map((s) => s.name);
   },
   get lastView() {
     return state.lastView;

@@ -1,6 +1,8 @@
 // The page's words in English and Japanese. Reasons a file is declined are
-// the library's own: its status names in English (tesmora_status_text) or
-// their Japanese translation here, and always its sentence (tesmora_explain).
+// the library's own: its sentence (tesmora_explain, in the page's language)
+// under a title, which is the library's status text in English
+// (tesmora_status_text) and its Japanese here, found by the library's name
+// for the status (tesmora_status_name).
 'use strict';
 
 const MESSAGES = {
@@ -10,22 +12,27 @@ const MESSAGES = {
     'open-files': 'Open files',
     'open-folder': 'Open folder',
     'pack': 'Pack PNG into GRP',
+    'flatten': 'Transparent pixels onto',
+    'flatten-title': 'A GRP picture has no transparency. Ticked, transparent pixels are blended onto this colour; otherwise such a PNG is not packed.',
     'save-zip': 'Save all as ZIP',
     'clear': 'Clear',
     'language': '日本語',
     'language-title': 'Japanese',
     'drop-hint': 'Drop GRP files or whole folders here, or PNG pictures to pack them into GRP files.',
     'reading': 'Reading {done} of {total}…',
-    'done': 'Files: {total} · pictures: {pictures} · declined: {declined} · {seconds} s',
+    'done': 'Files: {total} · pictures: {pictures} · declined: {declined}',
     'pending': 'reading…',
     'cut': 'cut',
     'cut-title': 'The stream ends early: pixels it does not reach are palette entry 0.',
     'save-grp': 'Save GRP',
     'packed-from': 'packed from {name} ({kind}, {colours} colours)',
+    'flattened': '{pixels} transparent pixels blended onto {colour}',
     'kind-palette': 'palettised',
     'kind-grey': 'grey',
     'kind-colour': 'RGB',
     'pack-refused': 'not packed',
+    'pack-hint-colours': 'Reduce it to 256 colours first, for example with “tesmora pack --dither” or in an image editor.',
+    'pack-hint-transparent': 'Tick “Transparent pixels onto” and choose a background colour, or put it on a background in an image editor.',
     'fit': 'Fit',
     'actual': '1:1',
     'zoom-in': 'Zoom in (+)',
@@ -50,9 +57,7 @@ const MESSAGES = {
     'png-unknown-chunk': '{name} uses a PNG feature this page does not know ({chunk}).',
     'png-16bit': '{name} has 16 bits a sample; only pictures of up to 8 bits a sample are packed exactly.',
     'png-too-large': '{name} is {width} × {height}: too large to pack here.',
-    'png-alpha': '{name} has transparent pixels, and a GRP picture has none. Put it on a background first.',
-    'png-colours': '{name} has {colours} colours, and a GRP picture holds at most 256. Reduce it to 256 colours first (for example with `tesmora pack --dither`, or in an image editor).',
-    'encode': '{name} cannot be packed: {text}',
+    'pack-library': '{name}: {text}.',
     'memory': '{name} is too large for this browser\'s memory.',
     'licences': 'Licences',
     'version': 'libtesmora {version}, running as WebAssembly in this page',
@@ -63,22 +68,27 @@ const MESSAGES = {
     'open-files': 'ファイルを開く',
     'open-folder': 'フォルダーを開く',
     'pack': 'PNG から GRP を作成',
+    'flatten': '透明な画素を次の色に合成',
+    'flatten-title': 'GRP 画像は透明を持てません。チェックすると透明な画素をこの色と合成します。チェックしないと透明な画素のある PNG からは作成しません。',
     'save-zip': 'すべて ZIP で保存',
     'clear': 'クリア',
     'language': 'English',
     'language-title': '英語',
     'drop-hint': 'GRP ファイルやフォルダーをここにドロップしてください。PNG 画像をドロップすると GRP ファイルを作成します。',
     'reading': '{total} 件中 {done} 件を読み込み中…',
-    'done': '{total} 件: 画像 {pictures} 件、読めないファイル {declined} 件（{seconds} 秒）',
+    'done': '{total} 件: 画像 {pictures} 件、読めないファイル {declined} 件',
     'pending': '読み込み中…',
     'cut': '途中まで',
     'cut-title': 'データが途中で終わっています。届かない画素はパレットの 0 番で表示しています。',
     'save-grp': 'GRP を保存',
     'packed-from': '{name} から作成（{kind}、{colours} 色）',
+    'flattened': '透明な画素 {pixels} 個を {colour} と合成',
     'kind-palette': 'パレット',
     'kind-grey': 'グレー',
-    'kind-colour': 'RGB',
+    'kind-colour': 'フルカラー',
     'pack-refused': '作成できません',
+    'pack-hint-colours': '先に 256 色に減色してください（「tesmora pack --dither」や画像編集ソフトで）。',
+    'pack-hint-transparent': '「透明な画素を次の色に合成」をチェックして背景色を選ぶか、画像編集ソフトで背景と合成してください。',
     'fit': '全体',
     'actual': '等倍',
     'zoom-in': '拡大 (+)',
@@ -103,32 +113,34 @@ const MESSAGES = {
     'png-unknown-chunk': '{name} にはこのページが知らない PNG の機能（{chunk}）が使われています。',
     'png-16bit': '{name} は 1 サンプル 16 ビットです。正確に変換できるのは 1 サンプル 8 ビットまでの画像です。',
     'png-too-large': '{name} は {width} × {height} で、ここで変換するには大きすぎます。',
-    'png-alpha': '{name} には透明な画素があります。GRP 画像は透明を持てないので、先に背景と合成してください。',
-    'png-colours': '{name} は {colours} 色で、GRP 画像は 256 色までです。先に 256 色に減色してください（`tesmora pack --dither` や画像編集ソフトで）。',
-    'encode': '{name} から GRP を作成できません: {text}',
+    'pack-library': '{name}: {text}。',
     'memory': '{name} はこのブラウザーのメモリーに収まりません。',
     'licences': 'ライセンス',
     'version': 'libtesmora {version}（このページの中で WebAssembly として動作）',
   },
 };
 
-// Japanese names of the library's statuses, by number.
-const STATUS_NAMES_JA = [
-  '正常',
-  'SZDD 形式ではありません',
-  'GRP 画像ではありません',
-  '画像がヘッダーより短い',
-  'ヘッダーの途中でデータが終わっています',
-  '対応していない色深度',
-  '幅または高さが大きすぎます',
-  '画像の大きさがあふれます',
-  '画素データが展開後の長さを超えています',
-  'メモリーが足りません',
-  '引数が正しくありません',
-  '行の幅が足りません',
-  '出力先が小さすぎます',
-  'GRP ファイルには大きすぎます',
-];
+// Japanese titles of the library's statuses, by the library's own names
+// (tesmora_status_name); English titles are the library's tesmora_status_text.
+const STATUS_TITLES_JA = {
+  OK: '正常',
+  ERR_NO_CONTAINER: 'SZDD 形式ではありません',
+  ERR_NOT_GRP: 'GRP 画像ではありません',
+  ERR_IMAGE_TOO_SHORT: '画像がヘッダーより短い',
+  ERR_HEAD_CUT: 'ヘッダーの途中でデータが終わっています',
+  ERR_DEPTH: '対応していない色深度',
+  ERR_DIMENSIONS: '幅または高さが大きすぎます',
+  ERR_SIZE_OVERFLOW: '画像の大きさがあふれます',
+  ERR_PIXELS_EXCEED: '画素データが展開後の長さを超えています',
+  ERR_NO_MEMORY: 'メモリーが足りません',
+  ERR_ARGUMENT: '引数が正しくありません',
+  ERR_STRIDE: '行の幅が足りません',
+  ERR_BUFFER_SIZE: '出力先が小さすぎます',
+  ERR_TOO_LARGE: 'GRP ファイルには大きすぎます',
+  ERR_LIMIT: '上限を超える大きさの画像です',
+  ERR_COLOURS: '256 色を超えています',
+  ERR_TRANSPARENT: '透明な画素があります',
+};
 
 let language = 'en';
 
@@ -155,8 +167,13 @@ function formatParam(value) {
 }
 
 // What the page calls a status: the library's words, or their translation.
-function statusName(status, libraryText) {
-  return language === 'ja' && STATUS_NAMES_JA[status] ? STATUS_NAMES_JA[status] : libraryText;
+function statusTitle(name, libraryText) {
+  return language === 'ja' && STATUS_TITLES_JA[name] ? STATUS_TITLES_JA[name] : libraryText;
+}
+
+// The library's sentence in the page's language.
+function sentence(texts) {
+  return texts ? texts[language] ?? texts.en : '';
 }
 
 function formatBytes(n) {
@@ -170,3 +187,5 @@ function formatBytes(n) {
   }
   return `${formatNumber(value, 1)} ${units[unit]}`;
 }
+
+if (typeof module === 'object') module.exports = { MESSAGES, STATUS_TITLES_JA };

@@ -79,13 +79,15 @@ const DEPTHS = { 0: [1, 2, 4, 8, 16], 2: [8, 16], 3: [1, 2, 4, 8], 4: [8, 16], 6
 const ADAM7 = [[0, 0, 8, 8], [4, 0, 8, 8], [0, 4, 4, 8], [2, 0, 4, 4], [0, 2, 2, 4], [1, 0, 2, 2], [0, 1, 1, 2]];
 
 // The chunks that matter for the pixels: { width, height, colorType,
-// bitDepth, interlace, palette (PLTE bytes or null), idat (joined) }.
+// bitDepth, interlace, palette (PLTE bytes or null), transparency (tRNS
+// bytes or null), idat (joined) }.
 function readPngChunks(bytes) {
   if (bytes.length < 8 || PNG_SIGNATURE.some((b, i) => bytes[i] !== b)) throw new PngError('png-signature');
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   let at = 8;
   let head = null;
   let palette = null;
+  let transparency = null;
   const idat = [];
   let idatLength = 0;
   let ended = false;
@@ -112,6 +114,10 @@ function readPngChunks(bytes) {
         if (length % 3 !== 0 || length === 0 || length > 768 || palette !== null) throw new PngError('png-damaged');
         palette = data;
         break;
+      case 'tRNS':
+        if (transparency !== null) throw new PngError('png-damaged');
+        transparency = data;
+        break;
       case 'IDAT':
         idat.push(data);
         idatLength += length;
@@ -133,6 +139,10 @@ function readPngChunks(bytes) {
   if (bitDepth === 16) throw new PngError('png-16bit');
   if (width * height > MAX_PNG_PIXELS) throw new PngError('png-too-large', { width, height });
   if (colorType === 3 && palette === null) throw new PngError('png-damaged');
+  if (transparency !== null && (colorType === 4 || colorType === 6 ||
+      transparency.length !== { 0: 2, 2: 6 }[colorType] && !(colorType === 3 && transparency.length <= 256))) {
+    throw new PngError('png-damaged');
+  }
   if (idat.length === 0) throw new PngError('png-cut');
   const joined = new Uint8Array(idatLength);
   let o = 0;
@@ -140,7 +150,7 @@ function readPngChunks(bytes) {
     joined.set(part, o);
     o += part.length;
   }
-  return { width, height, bitDepth, colorType, interlace, palette, idat: joined };
+  return { width, height, bitDepth, colorType, interlace, palette, transparency, idat: joined };
 }
 
 function passSizes(png) {
@@ -220,70 +230,69 @@ function decodePngSamples(png) {
   return samples;
 }
 
-// What a GRP picture of this PNG holds: { indices, palette (768 bytes),
-// colours, kind }. Palettised and grey PNGs keep their indices (grey levels)
-// exactly; colour PNGs with at most 256 colours get a palette in the order the
-// colours first appear. Throws PngError for more colours or translucent pixels.
-function pngToIndexed(bytes) {
+// What a GRP picture of this PNG holds, in one of two forms. Palettised and
+// grey PNGs without transparency keep their indices (grey levels) exactly:
+// { width, height, indices, palette (768 bytes), colours, kind }. Every other
+// PNG is given as truecolour for the library's packing policy to judge:
+// { width, height, pixels (RGB or RGBA bytes), rgba, kind }.
+function pngPicture(bytes) {
   const png = readPngChunks(bytes);
   const samples = decodePngSamples(png);
-  const count = png.width * png.height;
+  const { width, height, colorType, bitDepth } = png;
+  const count = width * height;
+  const kind = colorType === 3 ? 'palette' : colorType === 0 || colorType === 4 ? 'grey' : 'colour';
   const palette = new Uint8Array(768);
-  if (png.colorType === 3 || png.colorType === 0) {
-    if (png.colorType === 3) {
+  const key = png.transparency;
+  if (colorType === 3 || colorType === 0) {
+    if (colorType === 3) {
       palette.set(png.palette);
     } else {
-      const top = (1 << png.bitDepth) - 1;
+      const top = (1 << bitDepth) - 1;
       for (let i = 0; i <= top; i++) palette.fill(Math.round((i * 255) / top), 3 * i, 3 * i + 3);
     }
+    // Alpha of each index: from tRNS, 255 where it says nothing.
+    const alpha = new Uint8Array(256).fill(255);
+    if (key && colorType === 3) alpha.set(key);
+    if (key && colorType === 0) {
+      const grey = ((key[0] << 8) | key[1]);
+      if (grey < 256) alpha[grey] = 0;
+    }
     const used = new Uint8Array(256);
+    let translucent = false;
     for (let i = 0; i < count; i++) used[samples[i]] = 1;
-    return { width: png.width, height: png.height, indices: samples, palette,
-      colours: used.reduce((n, u) => n + u, 0), kind: png.colorType === 3 ? 'palette' : 'grey' };
-  }
-  const channels = CHANNELS[png.colorType];
-  const grey = png.colorType === 4;
-  const hasAlpha = png.colorType === 4 || png.colorType === 6;
-  const indices = new Uint8Array(count);
-  const seen = new Map();
-  let overflow = null;
-  for (let i = 0; i < count; i++) {
-    const s = i * channels;
-    if (hasAlpha && samples[s + channels - 1] !== 255) throw new PngError('png-alpha');
-    const rgb = grey ? samples[s] * 0x010101 : (samples[s] << 16) | (samples[s + 1] << 8) | samples[s + 2];
-    if (overflow) {
-      overflow[rgb >> 3] |= 1 << (rgb & 7);
-      continue;
+    for (let k = 0; k < 256; k++) if (used[k] && alpha[k] !== 255) translucent = true;
+    if (!translucent) {
+      return { width, height, indices: samples, palette, colours: used.reduce((n, u) => n + u, 0), kind };
     }
-    let index = seen.get(rgb);
-    if (index === undefined) {
-      index = seen.size;
-      if (index === 256) {
-        // Past 256 colours the picture is refused; count the rest in a bitmap.
-        overflow = new Uint8Array(1 << 21);
-        for (const c of seen.keys()) overflow[c >> 3] |= 1 << (c & 7);
-        overflow[rgb >> 3] |= 1 << (rgb & 7);
-        continue;
-      }
-      seen.set(rgb, index);
-      palette.set([rgb >> 16, (rgb >> 8) & 255, rgb & 255], 3 * index);
+    const pixels = new Uint8Array(count * 4);
+    for (let i = 0, o = 0; i < count; i++, o += 4) {
+      const k = samples[i];
+      pixels[o] = palette[3 * k];
+      pixels[o + 1] = palette[3 * k + 1];
+      pixels[o + 2] = palette[3 * k + 2];
+      pixels[o + 3] = alpha[k];
     }
-    indices[i] = index;
+    return { width, height, pixels, rgba: true, kind };
   }
-  if (overflow) {
-    let colours = 0;
-    for (let i = 0; i < overflow.length; i++) {
-      let b = overflow[i];
-      while (b) {
-        colours += b & 1;
-        b >>= 1;
-      }
+  if (colorType === 2 && !key) return { width, height, pixels: samples, rgba: false, kind };
+  const pixels = new Uint8Array(count * 4);
+  const channels = CHANNELS[colorType];
+  const keyRgb = key ? [key[1] | (key[0] << 8), key[3] | (key[2] << 8), key[5] | (key[4] << 8)] : null;
+  for (let i = 0, s = 0, o = 0; i < count; i++, s += channels, o += 4) {
+    if (colorType === 4) {
+      pixels.fill(samples[s], o, o + 3);
+      pixels[o + 3] = samples[s + 1];
+    } else {
+      pixels[o] = samples[s];
+      pixels[o + 1] = samples[s + 1];
+      pixels[o + 2] = samples[s + 2];
+      pixels[o + 3] = colorType === 6 ? samples[s + 3]
+        : samples[s] === keyRgb[0] && samples[s + 1] === keyRgb[1] && samples[s + 2] === keyRgb[2] ? 0 : 255;
     }
-    throw new PngError('png-colours', { colours });
   }
-  return { width: png.width, height: png.height, indices, palette, colours: seen.size, kind: 'colour' };
+  return { width, height, pixels, rgba: true, kind };
 }
 
 if (typeof module === 'object') {
-  module.exports = { PngError, encodePalettePng, pngToIndexed, readPngChunks, decodePngSamples, crc32 };
+  module.exports = { PngError, encodePalettePng, pngPicture, readPngChunks, decodePngSamples, crc32 };
 }

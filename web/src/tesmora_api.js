@@ -1,77 +1,80 @@
-// The library's public C API, compiled to WebAssembly, as the worker calls it:
-// bytes in, verdict, sentence and pixels out. Every call copies its input into
-// the module's memory and frees what it took before returning.
+// The library's public C API, compiled to WebAssembly, as the worker calls it.
+// A file's bytes are copied into the module's memory once (GrpFile) and judged
+// there with TESMORA_JUDGE_PICTURE, from its first bytes only and under the
+// library's default limits; a picture is then decoded once, into memory the
+// GrpFile owns until it is closed, and read from there in place.
 'use strict';
 
 const TESMORA_OK = 0;
 const FORMAT_INDEX8 = 1;
+const FORMAT_RGB8 = 2;
 const FORMAT_RGBA8 = 3;
-const EXPLAIN_CAPACITY = 512;
+const JUDGE_PICTURE = 1;
+const PACK_FLATTEN = 1;
+const EXPLAIN_CAPACITY = 1024;
+// The languages of the page: every sentence of the library is asked in each,
+// so that switching the page's language needs no second call.
+const LANGUAGES = ['en', 'ja'];
 
 class TesmoraApi {
   constructor(module) {
     this.m = module;
-    const layout = module._web_info_layout() >>> 0;
-    const words = new Uint32Array(module.HEAPU8.buffer, layout, 13).slice();
+    const words = (p, n) => new Uint32Array(module.HEAPU8.buffer, p >>> 0, n).slice();
     const [size, width, height, depth, expanded, pixelBytes, held, produced, head, complete, container,
-      stored, palette] = words;
+      stored, palette, flags, limit, colours, transparent] = words(module._web_info_layout(), 17);
     this.infoSize = size;
     this.field = { width, height, depth, expanded, pixelBytes, held, produced, head, complete, container, stored,
-      palette };
+      palette, flags, limit, colours, transparent };
+    const [optionsSize, optionFlags, judge] = words(module._web_options_layout(), 3);
+    this.options = { size: optionsSize, flags: optionFlags, judge };
     this.decoder = new TextDecoder();
+    this.encoder = new TextEncoder();
+    this.languageTags = new Map(LANGUAGES.map((l) => [l, this.cStringOf(l)]));
+    // The options of a judgement: the defaults (limits and all) but for the judge.
+    this.judgeOptions = this.alloc(optionsSize);
+    this.m.HEAPU8.fill(0, this.judgeOptions, this.judgeOptions + optionsSize);
+    this.setU32(this.judgeOptions, optionsSize);
+    this.setU32(this.judgeOptions + judge, JUDGE_PICTURE);
   }
 
   version() {
     return this.cString(this.m._tesmora_version() >>> 0, 64);
   }
 
-  // The verdict and its sentence; with `format`, the pixels too (a copy).
-  // `pixels` is null for a file that is no picture and for format 0;
-  // `memory` is true when this page could not hold the decoded picture.
-  decode(bytes, format) {
+  // The library's name of a status ("ERR_NOT_GRP"), null for one it does not know.
+  statusName(status) {
+    const p = this.m._tesmora_status_name(status) >>> 0;
+    return p ? this.cString(p, 64) : null;
+  }
+
+  statusText(status) {
+    return this.cString(this.m._tesmora_status_text(status) >>> 0, 128);
+  }
+
+  // The library's sentence for an outcome, in each of the page's languages.
+  explain(status, info) {
     const m = this.m;
-    const data = this.alloc(Math.max(bytes.length, 1));
-    const info = this.alloc(this.infoSize);
-    const word = this.alloc(4);
-    let out = 0;
+    const text = this.alloc(EXPLAIN_CAPACITY);
     try {
-      m.HEAPU8.set(bytes, data);
-      m.HEAPU8.fill(0, info, info + this.infoSize);
-      new DataView(m.HEAPU8.buffer).setUint32(info, this.infoSize, true);
-      let status = m._tesmora_read_info(data, bytes.length, 0, info);
-      let pixels = null;
-      let memory = false;
-      let decodeMs = 0;
-      if (status === TESMORA_OK && format) {
-        // A picture this build cannot hold (its size beyond 32 bits, or more
-        // memory than the page may have) is the page's limit, not the file's fault.
-        if (m._tesmora_decoded_size(info, format, 0, word) !== TESMORA_OK) {
-          memory = true;
-        } else {
-          const size = this.u32(word);
-          out = m._malloc(Math.max(size, 1)) >>> 0;
-          if (out === 0) {
-            memory = true;
-          } else {
-            const start = performance.now();
-            status = m._tesmora_decode(data, bytes.length, 0, format, 0, 0, out, size, info);
-            decodeMs = performance.now() - start;
-            if (status === TESMORA_OK) pixels = m.HEAPU8.slice(out, out + size);
-          }
-        }
+      const texts = {};
+      for (const [language, tag] of this.languageTags) {
+        const n = m._tesmora_explain(status, info, tag, text, EXPLAIN_CAPACITY) >>> 0;
+        texts[language] = this.decoder.decode(m.HEAPU8.subarray(text, text + Math.min(n, EXPLAIN_CAPACITY - 1)));
       }
-      return { status, text: this.explain(status, info), statusText: this.statusText(status),
-        info: this.readInfo(info), pixels, memory, decodeMs };
+      return texts;
     } finally {
-      if (out) m._free(out);
-      m._free(word);
-      m._free(info);
-      m._free(data);
+      m._free(text);
     }
   }
 
-  // A GRP file of `indices` (width x height, top row first) and a 768-byte
-  // palette: { status, text, file } with file null unless status is OK.
+  // The bytes of a file in the module's memory, judged; close() gives them back.
+  open(bytes) {
+    return new GrpFile(this, bytes);
+  }
+
+  // A GRP file of `indices` (width x height, top row first) at `input` in the
+  // module's memory, or given as bytes, and a 768-byte palette:
+  // { status, texts, file } with file null unless status is OK.
   encode(indices, width, height, palette) {
     const m = this.m;
     const word = this.alloc(4);
@@ -80,50 +83,67 @@ class TesmoraApi {
     let out = 0;
     try {
       let status = m._tesmora_encode_bound(width, height, word);
-      if (status !== TESMORA_OK) return { status, text: this.explain(status, 0), file: null };
+      if (status !== TESMORA_OK) return { status, texts: this.explain(status, 0), file: null };
       const bound = this.u32(word);
-      input = m._malloc(Math.max(indices.length, 1)) >>> 0;
+      const length = typeof indices === 'number' ? width * height : indices.length;
+      if (typeof indices === 'number') {
+        input = indices;
+      } else {
+        input = m._malloc(Math.max(length, 1)) >>> 0;
+        if (input) m.HEAPU8.set(indices, input);
+      }
       pal = m._malloc(768) >>> 0;
       out = m._malloc(bound) >>> 0;
-      if (!input || !pal || !out) return { status: -1, text: '', file: null, memory: true };
-      m.HEAPU8.set(indices, input);
+      if (!input || !pal || !out) return { status: -1, memory: true, file: null };
       m.HEAPU8.set(palette, pal);
-      status = m._tesmora_encode(input, indices.length, width, height, 0, pal, out, bound, word);
+      status = m._tesmora_encode(input, length, width, height, 0, pal, out, bound, word);
       const file = status === TESMORA_OK ? m.HEAPU8.slice(out, out + this.u32(word)) : null;
-      return { status, text: this.explain(status, 0), file };
+      return { status, texts: this.explain(status, 0), file };
     } finally {
-      for (const p of [out, pal, input, word]) if (p) m._free(p);
+      if (typeof indices !== 'number' && input) m._free(input);
+      for (const p of [out, pal, word]) if (p) m._free(p);
     }
   }
 
-  statusText(status) {
-    return this.cString(this.m._tesmora_status_text(status) >>> 0, 128);
-  }
-
-  explain(status, info) {
+  // The one packing policy: truecolour `pixels` (RGB8 or RGBA8) to indices and
+  // a palette, or the library's refusal with its numbers. With `background`
+  // (0xRRGGBB), pixels that are not opaque are blended onto it instead.
+  // { status, texts, colours, transparent, indices (a pointer the caller frees), palette }.
+  pack(pixels, format, width, height, background = null) {
     const m = this.m;
-    const text = this.alloc(EXPLAIN_CAPACITY);
+    const input = m._malloc(Math.max(pixels.length, 1)) >>> 0;
+    const count = width * height;
+    const indices = m._malloc(Math.max(count, 1)) >>> 0;
+    const info = this.newInfo();
     try {
-      const n = m._tesmora_explain(status, info, 0, text, EXPLAIN_CAPACITY) >>> 0;
-      return this.decoder.decode(m.HEAPU8.subarray(text, text + Math.min(n, EXPLAIN_CAPACITY - 1)));
+      if (!input || !indices || !info) return { status: -1, memory: true };
+      m.HEAPU8.set(pixels, input);
+      const flags = background === null ? 0 : PACK_FLATTEN;
+      const status = m._tesmora_pack(input, pixels.length, format, width, height, 0, flags, background || 0, indices,
+        count, info);
+      const f = this.field;
+      const result = { status, texts: this.explain(status, info), colours: this.u32(info + f.colours),
+        transparent: this.u32(info + f.transparent), indices: 0,
+        palette: m.HEAPU8.slice(info + f.palette, info + f.palette + 768) };
+      if (status === TESMORA_OK) result.indices = indices;
+      return result;
     } finally {
-      m._free(text);
+      m._free(input);
+      if (info) m._free(info);
     }
   }
 
-  readInfo(info) {
-    const f = this.field;
-    const u32 = (offset) => this.u32(info + offset);
-    return {
-      width: u32(f.width),
-      height: u32(f.height),
-      depth: u32(f.depth) | 0,
-      expandedLength: u32(f.expanded),
-      pixelBytes: u32(f.pixelBytes),
-      pixelBytesProduced: u32(f.produced),
-      complete: u32(f.complete) === 1,
-      palette: this.m.HEAPU8.slice(info + f.palette, info + f.palette + 768),
-    };
+  free(p) {
+    if (p) this.m._free(p);
+  }
+
+  newInfo() {
+    const info = this.m._malloc(this.infoSize) >>> 0;
+    if (info) {
+      this.m.HEAPU8.fill(0, info, info + this.infoSize);
+      this.setU32(info, this.infoSize);
+    }
+    return info;
   }
 
   alloc(size) {
@@ -136,12 +156,121 @@ class TesmoraApi {
     return new DataView(this.m.HEAPU8.buffer).getUint32(p, true);
   }
 
+  setU32(p, value) {
+    new DataView(this.m.HEAPU8.buffer).setUint32(p, value, true);
+  }
+
   cString(p, max) {
     const heap = this.m.HEAPU8;
     let end = p;
     while (end < p + max && heap[end] !== 0) end++;
     return this.decoder.decode(heap.subarray(p, end));
   }
+
+  // A string kept in the module's memory for as long as the module lives.
+  cStringOf(text) {
+    const bytes = this.encoder.encode(text);
+    const p = this.alloc(bytes.length + 1);
+    this.m.HEAPU8.set(bytes, p);
+    this.m.HEAPU8[p + bytes.length] = 0;
+    return p;
+  }
 }
 
-if (typeof module === 'object') module.exports = { TesmoraApi, TESMORA_OK, FORMAT_INDEX8, FORMAT_RGBA8 };
+// One file in the module's memory: its judgement at once, its pixels on asking.
+class GrpFile {
+  constructor(api, bytes) {
+    this.api = api;
+    const m = api.m;
+    this.length = bytes.length;
+    this.out = 0;
+    this.outSize = 0;
+    this.data = api.alloc(Math.max(bytes.length, 1));
+    this.info = api.newInfo();
+    if (!this.info) {
+      m._free(this.data);
+      throw new Error('out of memory');
+    }
+    m.HEAPU8.set(bytes, this.data);
+    this.status = m._tesmora_read_info(this.data, this.length, api.judgeOptions, this.info);
+  }
+
+  // The bytes `format` takes, or -1 when this page cannot hold them (beyond 32 bits).
+  outputSize(format) {
+    const api = this.api;
+    const word = api.alloc(4);
+    try {
+      return api.m._tesmora_decoded_size(this.info, format, 0, word) === TESMORA_OK ? api.u32(word) : -1;
+    } finally {
+      api.m._free(word);
+    }
+  }
+
+  // Decodes into memory of its own (this.out, this.outSize); false when it
+  // cannot have that memory. The status and completeness are the decode's.
+  decode(format) {
+    const api = this.api;
+    const m = api.m;
+    const size = this.outputSize(format);
+    if (size < 0) return false;
+    this.out = m._malloc(Math.max(size, 1)) >>> 0;
+    if (this.out === 0) return false;
+    this.outSize = size;
+    const start = performance.now();
+    this.status = m._tesmora_decode(this.data, this.length, 0, format, 0, 0, this.out, size, this.info);
+    this.decodeMs = performance.now() - start;
+    return true;
+  }
+
+  // Decodes scaled to width x height RGBA8 pixels (the library's box filter,
+  // memory of the thumbnail, not of the picture) into memory of its own, as decode().
+  decodeScaled(width, height) {
+    const m = this.api.m;
+    const size = width * height * 4;
+    this.out = m._malloc(Math.max(size, 1)) >>> 0;
+    if (this.out === 0) return false;
+    this.outSize = size;
+    this.status = m._tesmora_decode_scaled(this.data, this.length, 0, FORMAT_RGBA8, width, height, 0, this.out, size,
+      this.info);
+    return true;
+  }
+
+  // The decoded pixels where they lie: valid until the module's memory grows.
+  pixels() {
+    return this.api.m.HEAPU8.subarray(this.out, this.out + this.outSize);
+  }
+
+  // What the page shows of the outcome.
+  verdict() {
+    const api = this.api;
+    const f = api.field;
+    const u32 = (offset) => api.u32(this.info + offset);
+    return {
+      status: this.status,
+      name: api.statusName(this.status),
+      statusText: api.statusText(this.status),
+      texts: api.explain(this.status, this.info),
+      width: u32(f.width),
+      height: u32(f.height),
+      depth: u32(f.depth) | 0,
+      complete: (u32(f.complete) | 0) === 1 ? true : (u32(f.complete) | 0) === 0 ? false : null,
+    };
+  }
+
+  palette() {
+    const f = this.api.field;
+    return this.api.m.HEAPU8.slice(this.info + f.palette, this.info + f.palette + 768);
+  }
+
+  close() {
+    const m = this.api.m;
+    if (this.out) m._free(this.out);
+    m._free(this.info);
+    m._free(this.data);
+    this.out = 0;
+  }
+}
+
+if (typeof module === 'object') {
+  module.exports = { TesmoraApi, TESMORA_OK, FORMAT_INDEX8, FORMAT_RGB8, FORMAT_RGBA8 };
+}

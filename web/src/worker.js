@@ -1,11 +1,23 @@
 // The page's worker: every GRP file is judged and decoded here, by the
 // library, so that the page stays responsive on thousands of files. Each
-// message { id, op, args } gets one reply { id, result } or { id, error },
-// and long jobs send { id, progress: [done, total] } on the way.
+// message { id, op, args } gets one reply { id, result } or { id, error };
+// long jobs send { id, progress: [done, total] } on the way, and a job about
+// to decode a large picture sends { id, want: bytes } and waits for the
+// page's { grant: id }: the page lets one such decode run at a time.
 'use strict';
 
 // A module's memory only grows: after a large picture, a fresh module gives it back.
 const MEMORY_KEPT = 256 << 20;
+// Decodes whose output is larger wait for the page's one large-decode token.
+const LARGE_DECODE = 64 << 20;
+// Enough of any file to judge it: the SZDD signature lies within the first
+// 2048 bytes, its header takes 14, and the 781-byte image head at most 879
+// bytes of stream (all literals, a flag byte for every eight).
+const JUDGE_BYTES = 4096;
+// Files up to this size (a 4096 x 4096 picture of noise takes 19 MB) are read
+// whole at once; larger ones are judged on their first bytes before the rest
+// is read, so that a large file that is no picture costs one small read.
+const READ_WHOLE = 32 << 20;
 
 let api = null;
 let ready = null;
@@ -16,66 +28,91 @@ function start() {
 }
 start();
 
+const grants = new Map();
+function largeDecodeToken(id, bytes) {
+  return new Promise((resolve) => {
+    grants.set(id, resolve);
+    self.postMessage({ id, want: bytes });
+  });
+}
+
 async function readFileBytes(file) {
   return new Uint8Array(await file.arrayBuffer());
 }
 
-// The fields of a verdict the page shows on a card.
-function verdict(r, bytes) {
-  return { size: bytes.length, status: r.status, statusText: r.statusText, text: r.text, memory: r.memory, width: r.info.width,
-    height: r.info.height, depth: r.info.depth, complete: r.info.complete };
+// A file judged, in the module's memory (close it), or a declined verdict
+// from its first bytes alone, when those decide it. `known` are the file's
+// bytes when the page has them already.
+async function openFile(file, known) {
+  const size = known ? known.length : file.size;
+  if (!known && size > READ_WHOLE) {
+    const first = api.open(new Uint8Array(await file.slice(0, JUDGE_BYTES).arrayBuffer()));
+    try {
+      if (first.status !== TESMORA_OK) return { declined: { ...first.verdict(), size } };
+    } finally {
+      first.close();
+    }
+  }
+  const start = performance.now();
+  const bytes = known || await readFileBytes(file);
+  const read = performance.now();
+  const grp = api.open(bytes);
+  grp.bytes = bytes;
+  grp.readMs = read - start;
+  grp.openMs = performance.now() - read;
+  if (grp.status !== TESMORA_OK) {
+    try {
+      return { declined: { ...grp.verdict(), size } };
+    } finally {
+      grp.close();
+    }
+  }
+  return { grp, size };
 }
 
-// A small picture of indices through the palette, each thumbnail pixel the
-// average of the picture pixels it covers, as an ImageBitmap the page draws
-// without copying.
-function makeThumbnail(indices, width, height, palette, max) {
+// A file decoded in `format`: { grp, verdict } with the pixels in grp
+// (close it), or { verdict } alone when the file is not a picture or this
+// page cannot hold it (verdict.memory).
+async function decodeFile(file, format, job, known = null) {
+  const opened = await openFile(file, known);
+  if (opened.declined) return { verdict: opened.declined };
+  const { grp, size } = opened;
+  const bytes = grp.outputSize(format);
+  if (bytes > LARGE_DECODE) await job.token(bytes);
+  if (bytes < 0 || !grp.decode(format)) {
+    const verdict = { ...grp.verdict(), size, memory: true };
+    grp.close();
+    return { verdict };
+  }
+  return { grp, verdict: { ...grp.verdict(), size } };
+}
+
+// The size of a picture's thumbnail: at most `max` on its longer side, never enlarged.
+function thumbnailSize(width, height, max) {
   const scale = Math.min(1, max / Math.max(width, height));
-  const tw = Math.max(1, Math.round(width * scale));
-  const th = Math.max(1, Math.round(height * scale));
-  const rgba = new Uint8ClampedArray(tw * th * 4);
-  if (tw === width && th === height) {
-    for (let i = 0, o = 0; i < indices.length; i++, o += 4) {
-      const p = 3 * indices[i];
-      rgba[o] = palette[p];
-      rgba[o + 1] = palette[p + 1];
-      rgba[o + 2] = palette[p + 2];
-      rgba[o + 3] = 255;
-    }
-    return createImageBitmap(new ImageData(rgba, tw, th));
+  return [Math.max(1, Math.round(width * scale)), Math.max(1, Math.round(height * scale))];
+}
+
+// The viewer's canvases: two, used in turn, so that the one whose picture the
+// page shows is not drawn over (that would copy it first). Each keeps its
+// memory for the next picture of its size, unless it is a large one.
+const canvases = [null, null];
+let nextCanvas = 0;
+
+// The decoded RGBA pixels, where the library wrote them, drawn onto a canvas
+// (their one copy out of the module's memory), and an ImageBitmap of it: a
+// snapshot that shares the canvas's pixels, handed to the page without a copy.
+function drawPixels(grp, width, height) {
+  const k = nextCanvas;
+  nextCanvas ^= 1;
+  let canvas = canvases[k];
+  if (!canvas || canvas.width !== width || canvas.height !== height) {
+    canvas = new OffscreenCanvas(width, height);
+    canvases[k] = grp.outSize > LARGE_DECODE ? null : canvas;
   }
-  const column = new Uint32Array(width);
-  for (let x = 0; x < width; x++) column[x] = Math.min(tw - 1, Math.floor((x * tw) / width));
-  const sums = new Float64Array(tw * 4);
-  let row = 0;
-  const flush = () => {
-    for (let i = 0, o = 4 * row * tw; i < 4 * tw; i += 4, o += 4) {
-      const n = sums[i + 3] || 1;
-      rgba[o] = sums[i] / n;
-      rgba[o + 1] = sums[i + 1] / n;
-      rgba[o + 2] = sums[i + 2] / n;
-      rgba[o + 3] = 255;
-    }
-    sums.fill(0);
-  };
-  for (let y = 0; y < height; y++) {
-    const ty = Math.min(th - 1, Math.floor((y * th) / height));
-    if (ty !== row) {
-      flush();
-      row = ty;
-    }
-    const line = y * width;
-    for (let x = 0; x < width; x++) {
-      const p = 3 * indices[line + x];
-      const s = 4 * column[x];
-      sums[s] += palette[p];
-      sums[s + 1] += palette[p + 1];
-      sums[s + 2] += palette[p + 2];
-      sums[s + 3] += 1;
-    }
-  }
-  if (width > 0 && height > 0) flush();
-  return createImageBitmap(new ImageData(rgba, tw, th));
+  const rgba = new Uint8ClampedArray(grp.api.m.HEAPU8.buffer, grp.out, grp.outSize);
+  canvas.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
+  return createImageBitmap(canvas);
 }
 
 // Picture names inside the ZIP: .grp becomes .png, and a name given twice
@@ -88,38 +125,97 @@ function zipName(path, taken) {
   return name;
 }
 
+// A PNG picture packed by the library's policy: { grp, ... } or { refused }.
+function packPicture(picture, background) {
+  if (picture.indices) {
+    return { encoded: api.encode(picture.indices, picture.width, picture.height, picture.palette),
+      colours: picture.colours, transparent: 0 };
+  }
+  const packed = api.pack(picture.pixels, picture.rgba ? FORMAT_RGBA8 : FORMAT_RGB8, picture.width, picture.height,
+    background);
+  if (packed.status !== TESMORA_OK) return { packed };
+  try {
+    return { encoded: api.encode(packed.indices, picture.width, picture.height, packed.palette),
+      colours: packed.colours, transparent: packed.transparent };
+  } finally {
+    api.free(packed.indices);
+  }
+}
+
 const ops = {
-  async thumb({ file, max }) {
-    const bytes = await readFileBytes(file);
-    const r = api.decode(bytes, FORMAT_INDEX8);
-    const result = verdict(r, bytes);
-    if (!r.pixels) return [result, []];
-    if (r.info.width === 0 || r.info.height === 0) return [result, []];
-    result.thumb = await makeThumbnail(r.pixels, r.info.width, r.info.height, r.info.palette, max);
-    return [result, [result.thumb]];
+  // A thumbnail, decoded by the library at its size, and the file's bytes of
+  // a picture, up to `keep` of them, for the page to hand back when the
+  // picture is viewed.
+  async thumb({ file, max, keep }) {
+    const opened = await openFile(file);
+    if (opened.declined) return [opened.declined, []];
+    const { grp, size } = opened;
+    try {
+      const first = grp.verdict();
+      const transfer = [];
+      let bytes = null;
+      if (grp.length <= keep) {
+        bytes = grp.bytes;
+        transfer.push(bytes.buffer);
+      }
+      if (first.width === 0 || first.height === 0) {
+        grp.decode(FORMAT_INDEX8);
+        return [{ ...grp.verdict(), size, bytes }, transfer];
+      }
+      const [tw, th] = thumbnailSize(first.width, first.height, max);
+      if (!grp.decodeScaled(tw, th)) return [{ ...first, size, memory: true }, []];
+      const verdict = { ...grp.verdict(), size, bytes };
+      if (verdict.status !== TESMORA_OK) return [verdict, []];
+      verdict.thumb = await createImageBitmap(new ImageData(
+        new Uint8ClampedArray(grp.api.m.HEAPU8.buffer, grp.out, grp.outSize).slice(), tw, th));
+      return [verdict, [verdict.thumb, ...transfer]];
+    } finally {
+      grp.close();
+    }
   },
 
-  async view({ file }) {
-    const bytes = await readFileBytes(file);
-    const r = api.decode(bytes, FORMAT_RGBA8);
-    const result = verdict(r, bytes);
-    result.palette = r.info.palette;
-    result.decodeMs = r.decodeMs;
-    if (!r.pixels) return [result, [result.palette.buffer]];
-    result.rgba = r.pixels;
-    return [result, [result.rgba.buffer, result.palette.buffer]];
+  // The picture as an ImageBitmap made straight from the decoded pixels where
+  // the library wrote them: their one copy out of the module's memory.
+  async view({ file, bytes }, job) {
+    const asked = performance.now();
+    const { grp, verdict } = await decodeFile(file, FORMAT_RGBA8, job, bytes);
+    if (!grp) return [verdict, []];
+    // The page's bytes go back to it.
+    if (bytes) verdict.bytes = bytes;
+    try {
+      verdict.palette = grp.palette();
+      verdict.decodeMs = grp.decodeMs;
+      if (verdict.width > 0 && verdict.height > 0) {
+        try {
+          verdict.bitmap = await drawPixels(grp, verdict.width, verdict.height);
+        } catch (e) {
+          // Beyond what a canvas of this browser may hold.
+          verdict.memory = true;
+        }
+      }
+      verdict.callMs = performance.now() - asked;
+      verdict.timing = { read: grp.readMs, open: grp.openMs, decode: grp.decodeMs, draw: verdict.callMs - grp.readMs -
+        grp.openMs - grp.decodeMs };
+      const transfer = [verdict.palette.buffer, ...(verdict.bitmap ? [verdict.bitmap] : []),
+        ...(verdict.bytes ? [verdict.bytes.buffer] : [])];
+      return [verdict, transfer];
+    } finally {
+      grp.close();
+    }
   },
 
-  async png({ file }) {
-    const bytes = await readFileBytes(file);
-    const r = api.decode(bytes, FORMAT_INDEX8);
-    const result = verdict(r, bytes);
-    if (!r.pixels) return [result, []];
-    result.png = encodePalettePng(r.info.width, r.info.height, r.pixels, r.info.palette);
-    return [result, [result.png.buffer]];
+  async png({ file }, job) {
+    const { grp, verdict } = await decodeFile(file, FORMAT_INDEX8, job);
+    if (!grp) return [verdict, []];
+    try {
+      verdict.png = encodePalettePng(verdict.width, verdict.height, grp.pixels(), grp.palette());
+      return [verdict, [verdict.png.buffer]];
+    } finally {
+      grp.close();
+    }
   },
 
-  async zip({ entries }, progress) {
+  async zip({ entries }, job) {
     const chunks = [];
     const zip = new fflate.Zip((err, chunk) => {
       if (err) throw err;
@@ -128,49 +224,81 @@ const ops = {
     const taken = new Set();
     let added = 0;
     for (let i = 0; i < entries.length; i++) {
-      const r = api.decode(await readFileBytes(entries[i].file), FORMAT_INDEX8);
-      if (r.pixels) {
-        // PNG data is compressed already: stored as it is.
-        const entry = new fflate.ZipPassThrough(zipName(entries[i].path, taken));
-        // Made "on Unix" with mode 644: Info-ZIP's unzip reads the UTF-8 names of
-        // archives made on FAT as code page 437, whatever their UTF-8 flag says.
-        entry.os = 3;
-        entry.attrs = (0o100644 << 16) >>> 0;
-        zip.add(entry);
-        entry.push(encodePalettePng(r.info.width, r.info.height, r.pixels, r.info.palette), true);
-        added++;
+      const { grp, verdict } = await decodeFile(entries[i].file, FORMAT_INDEX8, job);
+      if (grp) {
+        try {
+          // PNG data is compressed already: stored as it is.
+          const entry = new fflate.ZipPassThrough(zipName(entries[i].path, taken));
+          // Made "on Unix" with mode 644: Info-ZIP's unzip reads the UTF-8 names of
+          // archives made on FAT as code page 437, whatever their UTF-8 flag says.
+          entry.os = 3;
+          entry.attrs = (0o100644 << 16) >>> 0;
+          zip.add(entry);
+          entry.push(encodePalettePng(verdict.width, verdict.height, grp.pixels(), grp.palette()), true);
+          added++;
+        } finally {
+          grp.close();
+        }
       }
-      progress(i + 1, entries.length);
+      job.progress(i + 1, entries.length);
     }
     zip.end();
     return [{ zip: new Blob(chunks, { type: 'application/zip' }), added, skipped: entries.length - added }, []];
   },
 
-  async pack({ file }) {
+  // A PNG file packed into a GRP file: { grp, width, height, colours, kind,
+  // transparent } or { refused: { code, params } } with the page's words, or
+  // { refused: { status, name, texts } } with the library's.
+  async pack({ file, background }) {
     let picture;
     try {
-      picture = pngToIndexed(await readFileBytes(file));
+      picture = pngPicture(await readFileBytes(file));
     } catch (e) {
-      if (e instanceof PngError) return [{ refused: e.code, params: e.params }, []];
+      if (e instanceof PngError) return [{ refused: { code: e.code, params: e.params } }, []];
       throw e;
     }
-    const r = api.encode(picture.indices, picture.width, picture.height, picture.palette);
-    if (!r.file) return [{ refused: r.memory ? 'memory' : 'encode', params: { text: r.text } }, []];
-    return [{ grp: r.file, width: picture.width, height: picture.height, colours: picture.colours,
-      kind: picture.kind }, [r.file.buffer]];
+    const { encoded, packed, colours, transparent } = packPicture(picture, background);
+    if (packed) {
+      const refused = packed.memory ? { code: 'memory' }
+        : { status: packed.status, name: api.statusName(packed.status), texts: packed.texts,
+          colours: packed.colours, transparent: packed.transparent };
+      return [{ refused }, []];
+    }
+    if (!encoded.file) {
+      return [{ refused: encoded.memory ? { code: 'memory' }
+        : { status: encoded.status, name: api.statusName(encoded.status), texts: encoded.texts } }, []];
+    }
+    return [{ grp: encoded.file, width: picture.width, height: picture.height, colours, kind: picture.kind,
+      transparent }, [encoded.file.buffer]];
   },
 
   async version() {
     return [{ version: api.version() }, []];
   },
+
+  // The library's status names and texts, by number, as far as it knows them.
+  async statuses() {
+    const list = [];
+    for (let s = 0; api.statusName(s) !== null; s++) list.push({ status: s, name: api.statusName(s) });
+    return [list, []];
+  },
 };
 
 self.onmessage = async (event) => {
-  const { id, op, args } = event.data;
+  const { id, op, args, grant } = event.data;
+  if (grant !== undefined) {
+    const resolve = grants.get(grant);
+    grants.delete(grant);
+    if (resolve) resolve();
+    return;
+  }
   try {
     await ready;
-    const progress = (done, total) => self.postMessage({ id, progress: [done, total] });
-    const [result, transfer] = await ops[op](args, progress);
+    const job = {
+      progress: (done, total) => self.postMessage({ id, progress: [done, total] }),
+      token: (bytes) => largeDecodeToken(id, bytes),
+    };
+    const [result, transfer] = await ops[op](args, job);
     self.postMessage({ id, result }, transfer);
     if (api.m.HEAPU8.buffer.byteLength > MEMORY_KEPT) start();
   } catch (e) {

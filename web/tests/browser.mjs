@@ -32,15 +32,16 @@ export async function launch({ locale = 'en-US' } = {}) {
   context.on('weberror', (e) => errors.push(String(e.error())));
   return {
     context,
+    profile,
     outside,
     errors,
-    async open() {
+    async open(path = PAGE) {
       const page = await context.newPage();
       page.on('pageerror', (e) => errors.push(String(e)));
       page.on('console', (m) => {
         if (m.type() === 'error') errors.push(m.text());
       });
-      await page.goto(pathToFileURL(PAGE).href);
+      await page.goto(pathToFileURL(path).href);
       await page.waitForFunction(() => window.tesmora && window.tesmora.version);
       return page;
     },

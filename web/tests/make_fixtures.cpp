@@ -2,6 +2,8 @@
 //   cases/NN.grp and cases.json  every standard case, with the library's verdict
 //   large.grp                    a 4096 x 4096 drawing, for the decode time
 //   folder/NNNN.grp              1000 small drawings, for the thumbnail grid
+// or, with --bench, only the pictures bench/web/ times: KIND-WxH.grp for
+// anime, photo and random at 640 x 480 and 4096 x 4096.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,8 +45,27 @@ bool Encode(const SynthPicture& p, std::vector<uint8_t>* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--bench") {
+        const std::string dir = argv[2];
+        const struct { SynthKind kind; const char* name; } kinds[] = {
+            {SynthKind::kAnime, "anime"}, {SynthKind::kPhoto, "photo"}, {SynthKind::kRandom, "random"}};
+        const uint32_t sizes[][2] = {{640, 480}, {4096, 4096}};
+        for (const auto& k : kinds) {
+            for (const auto& size : sizes) {
+                std::vector<uint8_t> grp;
+                const std::string file = dir + "/" + k.name + "-" + std::to_string(size[0]) + "x" +
+                                         std::to_string(size[1]) + ".grp";
+                if (!Encode(MakeSynthPicture(k.kind, size[0], size[1], 7), &grp) || !WriteFile(file, grp)) {
+                    std::fprintf(stderr, "tesmora_web_fixtures: cannot make %s\n", file.c_str());
+                    return 1;
+                }
+            }
+        }
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: tesmora_web_fixtures OUTDIR (with cases/ and folder/ in it)\n");
+        std::fprintf(stderr, "usage: tesmora_web_fixtures OUTDIR (with cases/ and folder/ in it)\n"
+                             "       tesmora_web_fixtures --bench OUTDIR\n");
         return 2;
     }
     const std::string dir = argv[1];

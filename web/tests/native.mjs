@@ -13,11 +13,13 @@ export function run(program, args, options = {}) {
 }
 
 // The library's verdict on each file, by path; a picture's RGB lands in PATH.rgb
-// unless verdictOnly.
-export function reference(paths, { timeRuns = 0, verdictOnly = false } = {}) {
+// unless verdictOnly, and with `thumbnail` its thumbnail's in PATH.thumb.rgb.
+export function reference(paths, { timeRuns = 0, verdictOnly = false, language = null, thumbnail = 0 } = {}) {
   const out = new Map();
   const args = timeRuns ? ['--time', String(timeRuns)] : [];
+  if (thumbnail) args.push('--thumbnail', String(thumbnail));
   if (verdictOnly) args.push('--verdict-only');
+  if (language) args.push('--language', language);
   // A few hundred names at a time keep the command line short.
   for (let i = 0; i < paths.length; i += 200) {
     const lines = run('tesmora_web_reference', [...args, ...paths.slice(i, i + 200)]).trim().split('\n');
@@ -27,6 +29,19 @@ export function reference(paths, { timeRuns = 0, verdictOnly = false } = {}) {
     }
   }
   return out;
+}
+
+// The library's sentence for a packing outcome with these counts.
+export function explainPacking(status, { colours = 0, transparent = 0, language = null } = {}) {
+  const args = language ? ['--language', language] : [];
+  return run('tesmora_web_reference', [...args, '--explain', String(status), String(colours), String(transparent)]).trim();
+}
+
+// The hostile-size table's files, written by the library's own table
+// (testing/hostile.h): [{ path, name, statusName }] of the GRP files.
+export function hostileFiles(dir) {
+  return run('tesmora_make_hostile', [dir]).trim().split('\n').map((line) => line.split(' '))
+    .filter(([name]) => /\.grp$/.test(name)).map(([name, statusName]) => ({ path: join(dir, name), name, statusName }));
 }
 
 export function sha256(path) {

@@ -10,7 +10,7 @@ import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { canvasRgbDigest, cards, download, handIn, launch, waitForBatch } from './browser.mjs';
-import { reference, run, sha256, SOURCE_SAMPLE, tool } from './native.mjs';
+import { explainPacking, hostileFiles, reference, run, sha256, SOURCE_SAMPLE, tool } from './native.mjs';
 import { writePng } from './png_writer.mjs';
 
 const OUT = process.env.TESMORA_WEB_OUT;
@@ -38,6 +38,13 @@ function fixturePaletteHex(k) {
 function kindOf(verdict) {
   if (verdict.status !== 0) return 'declined';
   return verdict.complete ? 'picture' : 'cut';
+}
+
+// The status line once it says `want` (it is redrawn on the next frame), or as it is after a while.
+async function statusLine(page, want) {
+  await page.waitForFunction((w) => document.getElementById('status').textContent === w, want, { timeout: 5000 })
+    .catch(() => {});
+  return page.textContent('#status');
 }
 
 function printFigure(text) {
@@ -224,7 +231,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     await page.close();
   });
 
-  test('pack: palettised, grey and few-colour RGB PNGs exactly; more colours refused', async () => {
+  test('pack: by the library\'s one policy; more colours and transparency refused in its words, or flattened', async () => {
     const page = await browser.open();
     const dir = join(work, 'pack');
     mkdirSync(dir, { recursive: true });
@@ -238,22 +245,35 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     writeFileSync(join(dir, 'few.png'), writePng({ width: 50, height: 40, colorType: 2, samples: rgb.flat(), interlace: true }));
     const many = Array.from({ length: 300 }, (_, i) => [i & 255, i >> 8, 0]).flat();
     writeFileSync(join(dir, 'many.png'), writePng({ width: 30, height: 10, colorType: 2, samples: many }));
-    writeFileSync(join(dir, 'clear.png'), writePng({ width: 1, height: 2, colorType: 6, samples: [1, 2, 3, 255, 1, 2, 3, 0] }));
+    const clear = writePng({ width: 1, height: 2, colorType: 6, samples: [1, 2, 3, 255, 1, 2, 3, 0] });
+    writeFileSync(join(dir, 'clear.png'), clear);
+    // A palette entry made transparent by tRNS, and used: no longer dropped in silence.
+    writeFileSync(join(dir, 'keyed.png'), writePng({ width: 3, height: 1, colorType: 3, samples: [0, 1, 1],
+      palette: Buffer.from([9, 9, 9, 200, 100, 0]), extraChunks: [['tRNS', Buffer.from([255, 0])]] }));
     writeFileSync(join(dir, 'text.png'), 'not a picture');
-    const inputs = ['sample.png', 'grey.png', 'few.png', 'many.png', 'clear.png', 'text.png'].map((n) => join(dir, n));
-    await page.setInputFiles('#pack-files', inputs);
-    await page.waitForFunction(() => document.querySelectorAll('.card').length === 6 &&
-      window.tesmora.batches.length === 3 && window.tesmora.batches.every((b) => b.doneAt !== null));
+    const names = ['sample.png', 'grey.png', 'few.png', 'many.png', 'clear.png', 'keyed.png', 'text.png'];
+    const batch = await handIn(page, '#pack-files', names.map((n) => join(dir, n)));
+    assert.equal(batch.total, names.length);
     const byName = new Map((await cards(page)).map((c) => [c.name, c]));
     assert.equal(byName.get('sample.grp').kind, 'picture');
     assert.match(byName.get('sample.grp').state, /^packed from sample.png \(palettised, \d+ colours\)$/);
     assert.match(byName.get('grey.grp').state, /packed from grey.png \(grey, 256 colours\)/);
     assert.match(byName.get('few.grp').state, /packed from few.png \(RGB, 200 colours\)/);
-    assert.equal(byName.get('many.png').kind, 'refused');
-    assert.equal(byName.get('many.png').reasonText, 'many.png has 300 colours, and a GRP picture holds at most 256. ' +
-      'Reduce it to 256 colours first (for example with `tesmora pack --dither`, or in an image editor).');
-    assert.match(byName.get('clear.png').reasonText, /clear.png has transparent pixels/);
-    assert.equal(byName.get('text.png').reasonText, 'text.png is not a PNG file.');
+    const refusal = (name) => {
+      const card = byName.get(name);
+      assert.equal(card.kind, 'refused', name);
+      assert.equal(card.reasonTitle, 'not packed', name);
+      assert.doesNotMatch(card.reasonText, /`/, `${name}: no Markdown`);
+      return card.reasonText;
+    };
+    assert.equal(refusal('many.png'), `many.png: ${explainPacking(15, { colours: 300 })}. Reduce it to 256 colours ` +
+      'first, for example with “tesmora pack --dither” or in an image editor.');
+    const transparentHint = 'Tick “Transparent pixels onto” and choose a background colour, or put it on a ' +
+      'background in an image editor.';
+    assert.equal(refusal('clear.png'), `clear.png: ${explainPacking(16, { transparent: 1 })}. ${transparentHint}`);
+    assert.equal(refusal('keyed.png'), `keyed.png: ${explainPacking(16, { transparent: 2 })}. ${transparentHint}`);
+    assert.equal(refusal('text.png'), 'text.png is not a PNG file.');
+    assert.equal(await statusLine(page, `Files: 7 · pictures: 3 · declined: 4`), `Files: 7 · pictures: 3 · declined: 4`);
 
     const save = async (name) => download(page,
       () => page.click(`.card[title="${name}"] .save-grp`), dir);
@@ -269,6 +289,47 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     assert.equal(r.get(greyGrp).status, 0);
     assert.deepEqual(readFileSync(`${greyGrp}.rgb`), Buffer.from(grey.flatMap((v) => [v, v, v])), 'grey levels kept');
     assert.deepEqual(readFileSync(`${fewGrp}.rgb`), Buffer.from(rgb.flat()), 'colours kept');
+
+    // With a background: the transparent pixel blended onto it, and said so.
+    await page.click('#clear');
+    await page.check('#flatten');
+    await page.fill('#background', '#20a0f0');
+    mkdirSync(join(dir, 'flat'), { recursive: true });
+    writeFileSync(join(dir, 'flat', 'clear.png'), clear);
+    await handIn(page, '#pack-files', [join(dir, 'flat', 'clear.png')]);
+    const [flat] = await cards(page);
+    assert.equal(flat.kind, 'picture');
+    assert.equal(flat.state, 'packed from clear.png (RGB, 2 colours) · 1 transparent pixels blended onto #20a0f0');
+    const flatGrp = await save('clear.grp');
+    reference([flatGrp]);
+    assert.deepEqual([...readFileSync(`${flatGrp}.rgb`)], [1, 2, 3, 0x20, 0xa0, 0xf0]);
+    await page.uncheck('#flatten');
+    await page.close();
+  });
+
+  test('the status line counts every card shown, GRP and PNG alike, as each arrives', async () => {
+    const page = await browser.open();
+    const grps = [SAMPLE, casePaths[manifest.findIndex((c) => c.status === 2)],
+      casePaths[manifest.findIndex((c) => c.status === 4)]];
+    const dir = join(work, 'counts');
+    mkdirSync(dir, { recursive: true });
+    tool(['convert', SAMPLE, '-o', join(dir, 'drawing.png')]);
+    await page.evaluate(() => {
+      window.progressTexts = [];
+      new MutationObserver(() => window.progressTexts.push(document.getElementById('progress-text').textContent))
+        .observe(document.getElementById('progress-text'), { childList: true, characterData: true, subtree: true });
+    });
+    const batch = await handIn(page, '#open-files', [...grps, join(dir, 'drawing.png')]);
+    assert.equal(batch.total, 4);
+    assert.equal(await statusLine(page, 'Files: 4 · pictures: 2 · declined: 2'), 'Files: 4 · pictures: 2 · declined: 2');
+    const steps = await page.evaluate(() => window.progressTexts);
+    assert.ok(steps.every((text) => /^Reading [0-3] of 4…$/.test(text)), JSON.stringify(steps));
+    // A second set adds to the counts; Clear starts them again.
+    await handIn(page, '#open-files', [grps[1]]);
+    assert.equal(await statusLine(page, 'Files: 5 · pictures: 2 · declined: 3'), 'Files: 5 · pictures: 2 · declined: 3');
+    await page.click('#clear');
+    await handIn(page, '#open-files', [grps[1]]);
+    assert.equal(await statusLine(page, 'Files: 1 · pictures: 0 · declined: 1'), 'Files: 1 · pictures: 0 · declined: 1');
     await page.close();
   });
 
@@ -309,28 +370,51 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     writeFileSync(join(dir, 'zeros.grp'), Buffer.alloc(1 << 20));
     paths.push(join(dir, 'noise.grp'), join(dir, 'zeros.grp'));
     const want = reference(paths);
-    // A whole head of 50000 x 50000 and no pixels: the library reads it as a cut
-    // picture, but its 2.5 GB of indices do not fit in the page's memory.
+    // The hostile-size table: each refused from its first bytes, in the library's words.
+    const table = hostileFiles(dir);
+    const tableVerdicts = reference(table.map((f) => f.path), { verdictOnly: true });
+    // Pictures within the limits whose RGBA pixels take 70.6 MB, in 893 bytes: a
+    // whole head and no pixels. Their thumbnails are scaled as they are decoded;
+    // the viewer decodes them whole, one at a time across the page's workers.
+    const side = 4200;
     const head = Buffer.alloc(781);
     head.write('GRP', 0, 'latin1');
     head[3] = 8;
-    head.writeUInt32LE(50000, 773);
-    head.writeUInt32LE(50000, 777);
-    const huge = join(dir, 'huge.grp');
+    head.writeUInt32LE(side, 773);
+    head.writeUInt32LE(side, 777);
     const literals = [];
     for (let i = 0; i < head.length; i += 8) literals.push(Buffer.from([0xff]), head.subarray(i, i + 8));
     const container = Buffer.from([0x53, 0x5a, 0x44, 0x44, 0x88, 0xf0, 0x27, 0x33, 0x41, 0, 0, 0, 0, 0]);
-    container.writeUInt32LE(781 + 50000 * 50000, 10);
-    writeFileSync(huge, Buffer.concat([container, ...literals]));
-    const hugeVerdict = reference([huge], { verdictOnly: true }).get(huge);
-    assert.equal(hugeVerdict.status, 0);
-    assert.equal(hugeVerdict.complete, false);
-    await handIn(page, '#open-files', [...paths, huge]);
+    container.writeUInt32LE(781 + side * side, 10);
+    const large = [0, 1, 2, 3].map((k) => join(dir, `large-${k}.grp`));
+    for (const path of large) writeFileSync(path, Buffer.concat([container, ...literals]));
+    const largeVerdict = reference([large[0]], { verdictOnly: true }).get(large[0]);
+    assert.equal(largeVerdict.status, 0);
+    assert.equal(largeVerdict.complete, false);
+    await handIn(page, '#open-files', [...paths, ...table.map((f) => f.path), ...large]);
     const shown = await cards(page);
-    const hugeCard = shown.pop();
-    assert.equal(hugeCard.kind, 'declined');
-    assert.equal(hugeCard.status, 0, 'the library\'s verdict stands');
-    assert.equal(hugeCard.reasonTitle, 'too large to show here: this browser cannot hold 50,000 × 50,000 pixels');
+    const largeCards = shown.splice(shown.length - large.length);
+    for (const card of largeCards) assert.equal(card.kind, 'cut', `${card.name}: a cut picture, shown`);
+    assert.deepEqual(await page.evaluate(() => window.tesmora.largeDecodes), [], 'thumbnails are no large decode');
+    // Four views asked for at once: their decodes wait for each other.
+    await page.click(`.card:nth-child(${paths.length + table.length + 1})`);
+    for (let k = 1; k < large.length; k++) await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(() => window.tesmora.lastView?.name === 'large-3.grp' &&
+      window.tesmora.largeDecodes.length >= 4 && window.tesmora.largeDecodes.every(([, end]) => end !== null));
+    await page.keyboard.press('Escape');
+    const spans = (await page.evaluate(() => window.tesmora.largeDecodes)).sort((a, b) => a[0] - b[0]);
+    assert.equal(spans.length, large.length, 'each large picture took the token');
+    for (let k = 1; k < spans.length; k++) {
+      assert.ok(spans[k][0] >= spans[k - 1][1], `large decodes one at a time: ${JSON.stringify(spans)}`);
+    }
+    const tableCards = shown.splice(shown.length - table.length);
+    tableCards.forEach((card, k) => {
+      const f = table[k];
+      assert.equal(card.name, f.name);
+      assert.equal(card.kind, 'declined', f.name);
+      assert.equal(card.status, tableVerdicts.get(f.path).status, `${f.name}: the table's ${f.statusName}`);
+      assert.equal(card.reasonText, tableVerdicts.get(f.path).text, `${f.name}: the library's sentence`);
+    });
     const tally = {};
     shown.forEach((card, i) => {
       const v = want.get(paths[i]);
@@ -428,16 +512,20 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     const page = await browser.open();
     const large = join(fixtures, 'large.grp');
     const small = casePaths[0];
-    const native = reference([large], { timeRuns: 12 }).get(large);
+    const native = reference([large], { timeRuns: 12, thumbnail: 128 }).get(large);
     await handIn(page, '#open-files', [large, small]);
+    assert.equal(await canvasRgbDigest(page, '.card:nth-child(1) canvas'), sha256(`${large}.thumb.rgb`),
+      'the thumbnail is the library\'s scaled decode');
     await page.click('.card:nth-child(1)');
     const times = [];
     const shownTimes = [];
+    const callTimes = [];
     // Twelve views: each worker of the page decodes it a few times, as its code warms up.
     for (let i = 0; i < 12; i++) {
       await page.waitForFunction(() => window.tesmora.lastView?.name === 'large.grp');
       const view = await page.evaluate(() => window.tesmora.lastView);
       times.push(view.decodeMs);
+      callTimes.push(view.callMs);
       shownTimes.push(view.shownMs);
       if (i === 0) assert.equal(await canvasRgbDigest(page, '#picture'), sha256(`${large}.rgb`), 'pixels');
       await page.keyboard.press('ArrowRight');
@@ -446,8 +534,9 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     }
     const best = Math.min(...times);
     printFigure(`4096 x 4096 decode to RGBA: page ${best.toFixed(1)} ms (best of ${times.length}), native ` +
-      `${native.decode_ms.toFixed(1)} ms, ratio ${(best / native.decode_ms).toFixed(2)} (target within 2); ` +
-      `file to canvas ${Math.min(...shownTimes).toFixed(0)} ms`);
+      `${native.decode_ms.toFixed(1)} ms, ratio ${(best / native.decode_ms).toFixed(2)}; ` +
+      `its call ${Math.min(...callTimes).toFixed(1)} ms, file to canvas ${Math.min(...shownTimes).toFixed(0)} ms ` +
+      `(bench/web/ measures these against the page as it was)`);
     await page.close();
   });
 
@@ -508,20 +597,40 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     await page.close();
   });
 
-  test('Japanese from the browser\'s language, switchable, and the choice kept', async () => {
+  test('Japanese from the browser\'s language, switchable, and the choice kept', async (t) => {
     const ja = await launch({ locale: 'ja-JP' });
     try {
       const page = await ja.open();
       assert.equal(await page.getAttribute('html', 'lang'), 'ja');
       assert.equal(await page.textContent('label.primary span'), 'ファイルを開く');
+      // Every word the page shows or names, in Japanese: titles and the names of sign-only buttons too.
+      const named = await page.$$eval('[title], [aria-label]', (els) => els.flatMap((e) =>
+        [e.getAttribute('title'), e.getAttribute('aria-label')].filter(Boolean)));
+      for (const text of named) assert.doesNotMatch(text, /[A-Za-z]{4,}/, `"${text}" in Japanese`);
       const notGrp = casePaths[manifest.findIndex((c) => c.status === 2)];
       await handIn(page, '#open-files', [SAMPLE, notGrp, casePaths[manifest.findIndex((c) => !c.complete)]]);
+      const cutPath = casePaths[manifest.findIndex((c) => !c.complete)];
+      const japanese = reference([SAMPLE, notGrp, cutPath], { language: 'ja' });
       const [picture, declined, cut] = await cards(page);
       assert.equal(picture.kind, 'picture');
       assert.equal(declined.reasonTitle, 'GRP 画像ではありません');
-      assert.equal(declined.reasonText, verdicts.get(notGrp).text, 'the library\'s sentence as it is');
+      assert.equal(declined.reasonText, japanese.get(notGrp).text, 'the library\'s sentence, in Japanese');
       assert.equal(cut.state, '途中まで');
-      assert.match(await page.textContent('#status'), /^3 件: 画像 2 件、読めないファイル 1 件/);
+      assert.equal(await statusLine(page, '3 件: 画像 2 件、読めないファイル 1 件'), '3 件: 画像 2 件、読めないファイル 1 件');
+      assert.deepEqual(await page.evaluate(() => window.tesmora.untranslatedStatuses), [],
+        'a Japanese title for every status the library names');
+      // Until the library has Japanese for a sentence it gives English; once it
+      // has, nothing English is mixed into a Japanese card or the viewer line.
+      const libraryJapanese = japanese.get(notGrp).text !== verdicts.get(notGrp).text;
+      if (libraryJapanese) assert.doesNotMatch(declined.reasonText, /[A-Za-z]{4,}/, 'a Japanese sentence');
+      else t.diagnostic('the library gives English for "ja" so far');
+      await page.click('.card:nth-child(1)');
+      await page.waitForFunction(() => window.tesmora.lastView?.name === 'sample.grp');
+      const line = await page.textContent('#viewer-text');
+      assert.match(line, /^(.*) · デコード [\d.]+ ミリ秒$/);
+      assert.equal(line.split(' · ')[0], japanese.get(SAMPLE).text, 'the library\'s summary, in Japanese');
+      if (libraryJapanese) assert.doesNotMatch(line, /[A-Za-z]{4,}/, 'the viewer line all Japanese');
+      await page.keyboard.press('Escape');
       if (OUT) await page.screenshot({ path: join(OUT, 'grid-ja.png') });
       await page.click('#language');
       assert.equal(await page.getAttribute('html', 'lang'), 'en');

@@ -1,6 +1,7 @@
 // The page's PNG reader and writer, run in Node on the worker's own script:
-// every colour type and bit depth it packs, interlaced or not, what it refuses
-// and why, and a mutation fuzz run that may end only in a picture or a PngError.
+// every colour type and bit depth it reads, interlaced or not, what it keeps
+// exactly and what it hands the library's packing policy as truecolour, what it
+// refuses and why, and a mutation fuzz run that may end only in a picture or a PngError.
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -11,7 +12,7 @@ import { deflateSync } from 'node:zlib';
 import { png } from './load_page_scripts.mjs';
 import { writePng } from './png_writer.mjs';
 
-const { pngToIndexed, encodePalettePng, PngError, crc32 } = png;
+const { pngPicture, encodePalettePng, PngError, crc32 } = png;
 
 function random(seed) {
   let s = seed >>> 0;
@@ -28,7 +29,7 @@ function samplesOf(count, top, seed) {
 
 function refusal(bytes) {
   try {
-    pngToIndexed(bytes);
+    pngPicture(bytes);
   } catch (e) {
     if (e instanceof PngError) return e;
     throw e;
@@ -45,7 +46,7 @@ test('palettised and grey PNGs keep their indices exactly', () => {
         const samples = samplesOf(width * height, top, bitDepth * 31 + colorType);
         const palette = colorType === 3 ? Buffer.from(Array.from({ length: 3 * (top + 1) }, (_, i) => (i * 37) & 255)) : null;
         const file = writePng({ width, height, colorType, bitDepth, samples, palette, interlace });
-        const got = pngToIndexed(file);
+        const got = pngPicture(file);
         const what = `type ${colorType}, ${bitDepth} bits, interlace ${interlace}`;
         assert.deepEqual([...got.indices], samples, what);
         assert.equal(got.kind, colorType === 3 ? 'palette' : 'grey');
@@ -60,29 +61,40 @@ test('palettised and grey PNGs keep their indices exactly', () => {
   }
 });
 
-test('colour PNGs of up to 256 colours are packed exactly, in the order colours appear', () => {
-  const colours = Array.from({ length: 256 }, (_, i) => [i, (i * 3) & 255, 255 - i]);
+test('colour PNGs, and any with transparency, go to the library as their exact samples', () => {
+  const picks = samplesOf(40 * 19 * 4, 255, 5);
   const cases = [
-    { colorType: 2, channels: (c) => c, interlace: false },
-    { colorType: 2, channels: (c) => c, interlace: true },
-    { colorType: 6, channels: (c) => [...c, 255], interlace: false },
-    { colorType: 4, channels: (c) => [c[0], 255], interlace: true },
+    { what: 'RGB', colorType: 2, samples: picks.slice(0, 40 * 19 * 3), rgba: false, want: (i) => picks.slice(3 * i, 3 * i + 3) },
+    { what: 'RGB interlaced', colorType: 2, interlace: true, samples: picks.slice(0, 40 * 19 * 3), rgba: false,
+      want: (i) => picks.slice(3 * i, 3 * i + 3) },
+    { what: 'RGBA', colorType: 6, samples: picks, rgba: true, want: (i) => picks.slice(4 * i, 4 * i + 4) },
+    { what: 'grey and alpha', colorType: 4, interlace: true, samples: picks.slice(0, 40 * 19 * 2), rgba: true,
+      want: (i) => [picks[2 * i], picks[2 * i], picks[2 * i], picks[2 * i + 1]] },
+    // tRNS: a colour key for RGB and grey, an alpha per entry for a palette.
+    { what: 'RGB with a colour key', colorType: 2, samples: [1, 2, 3, 4, 5, 6], width: 2, height: 1, rgba: true,
+      extraChunks: [['tRNS', Buffer.from([0, 4, 0, 5, 0, 6])]], want: (i) => [[1, 2, 3, 255], [4, 5, 6, 0]][i] },
+    { what: 'grey with a key', colorType: 0, samples: [7, 9], width: 2, height: 1, rgba: true,
+      extraChunks: [['tRNS', Buffer.from([0, 9])]], want: (i) => [[7, 7, 7, 255], [9, 9, 9, 0]][i] },
+    { what: 'a palette entry half transparent', colorType: 3, samples: [0, 1], width: 2, height: 1, rgba: true,
+      palette: Buffer.from([10, 20, 30, 40, 50, 60]), extraChunks: [['tRNS', Buffer.from([255, 128])]],
+      want: (i) => [[10, 20, 30, 255], [40, 50, 60, 128]][i] },
   ];
-  for (const { colorType, channels, interlace } of cases) {
-    const [width, height] = [40, 19];
-    const picks = samplesOf(width * height, 255, colorType);
-    const samples = picks.flatMap((p) => channels(colours[p]));
-    const got = pngToIndexed(writePng({ width, height, colorType, samples, interlace }));
-    assert.equal(got.kind, 'colour');
-    const firstSeen = [...new Set(picks.map((p) => channels(colours[p]).slice(0, colorType === 4 ? 1 : 3).join()))];
-    assert.equal(got.colours, firstSeen.length);
-    for (let i = 0; i < picks.length; i++) {
-      const c = colours[picks[i]];
-      const want = colorType === 4 ? [c[0], c[0], c[0]] : c;
-      assert.deepEqual([...got.palette.subarray(3 * got.indices[i], 3 * got.indices[i] + 3)], want, `pixel ${i}`);
+  for (const c of cases) {
+    const [width, height] = [c.width || 40, c.height || 19];
+    const got = pngPicture(writePng({ width, height, ...c }));
+    assert.equal(got.indices, undefined, c.what);
+    assert.equal(got.rgba, c.rgba, c.what);
+    const n = c.rgba ? 4 : 3;
+    assert.equal(got.pixels.length, width * height * n, c.what);
+    for (let i = 0; i < width * height; i++) {
+      assert.deepEqual([...got.pixels.subarray(n * i, n * i + n)], c.want(i), `${c.what}: pixel ${i}`);
     }
-    assert.equal(got.indices[0], 0, 'the first colour is entry 0');
   }
+  // A transparent palette entry no pixel uses leaves the indices as they are.
+  const unused = pngPicture(writePng({ width: 2, height: 1, colorType: 3, samples: [0, 0],
+    palette: Buffer.from([10, 20, 30, 40, 50, 60]), extraChunks: [['tRNS', Buffer.from([255, 0])]] }));
+  assert.deepEqual([...unused.indices], [0, 0]);
+  assert.equal(unused.colours, 1);
 });
 
 test('what is refused, and why', () => {
@@ -93,9 +105,8 @@ test('what is refused, and why', () => {
   const idatLess = writePng({ width: 64, height: 64, colorType: 0, samples: Array(64 * 64).fill(9) });
   const shortData = Buffer.from(idatLess);
   const cases = [
-    ['300 colours', writePng({ width: 300, height: 1, colorType: 2, samples: rgb(300) }), 'png-colours', { colours: 300 }],
-    ['70000 colours', writePng({ width: 350, height: 200, colorType: 2, samples: rgb(70000) }), 'png-colours', { colours: 70000 }],
-    ['a translucent pixel', writePng({ width: 2, height: 1, colorType: 6, samples: [1, 2, 3, 255, 1, 2, 3, 254] }), 'png-alpha'],
+    ['a tRNS chunk with an alpha', writePng({ width: 1, height: 1, colorType: 6, samples: [1, 2, 3, 4], extraChunks: [['tRNS', Buffer.alloc(2)]] }), 'png-damaged'],
+    ['a tRNS chunk of the wrong length', writePng({ width: 1, height: 1, colorType: 2, samples: [1, 2, 3], extraChunks: [['tRNS', Buffer.alloc(2)]] }), 'png-damaged'],
     ['16 bits a sample', (() => { const f = writePng({ width: 1, height: 1, colorType: 0, samples: [0] }); f[24] = 16; return fixCrcs(f); })(), 'png-16bit'],
     ['not a PNG', Buffer.from('GIF89a and so on'), 'png-signature'],
     ['cut in the middle', ok.subarray(0, ok.length - 20), 'png-cut'],
@@ -113,7 +124,7 @@ test('what is refused, and why', () => {
   }
   // Chunks a reader may skip are skipped.
   const withText = writePng({ width: 2, height: 1, colorType: 0, samples: [3, 4], extraChunks: [['tEXt', Buffer.from('a\0b')]] });
-  assert.deepEqual([...pngToIndexed(withText).indices], [3, 4]);
+  assert.deepEqual([...pngPicture(withText).indices], [3, 4]);
 });
 
 test('a saved PNG reads back as the same indices and all 256 palette entries', () => {
@@ -121,7 +132,7 @@ test('a saved PNG reads back as the same indices and all 256 palette entries', (
   const indices = Uint8Array.from({ length: width * height }, (_, i) => ((i % width) >> 3) ^ Math.floor(i / width / 5));
   const palette = Uint8Array.from({ length: 768 }, (_, i) => (i * 11) & 255);
   const file = encodePalettePng(width, height, indices, palette);
-  const got = pngToIndexed(file);
+  const got = pngPicture(file);
   assert.deepEqual(got.indices, indices);
   assert.deepEqual(got.palette, palette);
   assert.equal(file[25], 3, 'colour type 3');
@@ -157,6 +168,10 @@ test('fuzz: mutated PNGs end in a picture or a PngError', (t) => {
     writePng({ width: 17, height: 3, colorType: 2, samples: samplesOf(17 * 3 * 3, 255, 2) }),
     writePng({ width: 6, height: 6, colorType: 6, samples: samplesOf(144, 255, 3).map((v, i) => (i % 4 === 3 ? 255 : v)), interlace: true }),
     writePng({ width: 30, height: 2, colorType: 0, bitDepth: 1, samples: samplesOf(60, 1, 4) }),
+    // tRNS: palette alphas, and a colour key.
+    writePng({ width: 7, height: 3, colorType: 3, bitDepth: 2, samples: samplesOf(21, 3, 5), palette: Buffer.alloc(12, 40),
+      extraChunks: [['tRNS', Buffer.from([255, 0, 128])]] }),
+    writePng({ width: 5, height: 4, colorType: 2, samples: samplesOf(60, 3, 6), extraChunks: [['tRNS', Buffer.from([0, 1, 0, 2, 0, 3])]] }),
   ];
   const next = random(2026);
   const outcomes = {};
@@ -174,9 +189,13 @@ test('fuzz: mutated PNGs end in a picture or a PngError', (t) => {
     let bytes = next() % 2 ? fixCrcs(input) : input;
     if (next() % 8 === 0) bytes = bytes.subarray(0, next() % bytes.length);
     try {
-      const got = pngToIndexed(bytes);
-      assert.equal(got.indices.length, got.width * got.height);
-      assert.equal(got.palette.length, 768);
+      const got = pngPicture(bytes);
+      if (got.indices) {
+        assert.equal(got.indices.length, got.width * got.height);
+        assert.equal(got.palette.length, 768);
+      } else {
+        assert.equal(got.pixels.length, got.width * got.height * (got.rgba ? 4 : 3));
+      }
       outcomes.picture = (outcomes.picture || 0) + 1;
     } catch (e) {
       if (e instanceof PngError) {

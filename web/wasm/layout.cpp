@@ -1,5 +1,6 @@
 // What the page's script needs beside the public API: where each field of
-// tesmora_info lies in this build's memory, so the script never guesses.
+// tesmora_info and tesmora_options lies in this build's memory, so the script
+// never guesses.
 #include <cstddef>
 #include <cstdint>
 
@@ -7,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kLayout[] = {
+constexpr uint32_t kInfoLayout[] = {
     sizeof(tesmora_info),
     offsetof(tesmora_info, width),
     offsetof(tesmora_info, height),
@@ -21,9 +22,22 @@ constexpr uint32_t kLayout[] = {
     offsetof(tesmora_info, container_offset),
     offsetof(tesmora_info, stored_length),
     offsetof(tesmora_info, palette),
+    offsetof(tesmora_info, flags),
+    offsetof(tesmora_info, limit),
+    offsetof(tesmora_info, colours),
+    offsetof(tesmora_info, transparent_pixels),
+};
+
+constexpr uint32_t kOptionsLayout[] = {
+    sizeof(tesmora_options),
+    offsetof(tesmora_options, flags),
+    offsetof(tesmora_options, judge),
 };
 
 }  // namespace
 
-// The size of tesmora_info, then the offset of each field in declaration order.
-extern "C" __attribute__((used)) const uint32_t* web_info_layout(void) { return kLayout; }
+// The size of tesmora_info, then the offset of each field in the order above.
+extern "C" __attribute__((used)) const uint32_t* web_info_layout(void) { return kInfoLayout; }
+
+// The size of tesmora_options, then the offsets of flags and judge.
+extern "C" __attribute__((used)) const uint32_t* web_options_layout(void) { return kOptionsLayout; }
