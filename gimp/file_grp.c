@@ -126,7 +126,6 @@ static void Run(const gchar *name, gint nparams, const GimpParam *param, gint *n
     *nreturn_vals = 1;
     *return_vals = values;
     GrpInitI18n();
-    gegl_init(NULL, NULL);
 
     if (g_strcmp0(name, GRP_LOAD_PROC) == 0)
         status = RunLoad(nparams, param, values, nreturn_vals, &error);

@@ -104,6 +104,7 @@ gboolean GrpExportImage(const gchar *filename, gint32 image, gint32 drawable, gb
     const gint height = gimp_drawable_height(drawable);
     if (interactive)
         gimp_progress_init_printf(_("Exporting '%s'"), gimp_filename_to_utf8(filename));
+    gegl_init(NULL, NULL);
 
     guint8 palette[TESMORA_PALETTE_BYTES];
     gboolean done = FALSE;

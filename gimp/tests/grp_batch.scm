@@ -199,3 +199,7 @@
     (grp-declined-file port dir "anime-317x203")
     (grp-line port "done")
     (close-output-port port)))
+
+; One load of each file, in order, for the stage to match with the plug-in's peaks.
+(define (grp-peaks dir names)
+  (for-each (lambda (base) (grp-try (lambda () (grp-load (string-append dir "/" base)) #t))) names))

@@ -165,6 +165,27 @@ else
   sed -n 's/^declined 20000x20000 /gimp: under ja_JP.UTF-8 the library says: /p' "$japanese"
 fi
 
+# What each hostile file costs the plug-in's own process, against a real load: its peak
+# memory and time, from /usr/bin/time around the plug-in (GIMP starts it by its path).
+peaks="$work/peaks.txt"
+mkdir -p "$work/peak-profile/plug-ins/file-grp"
+cp build/native/gimp/file-grp "$work/file-grp.real"
+printf '#!/bin/sh\nexec /usr/bin/time -a -o "%s" -f "%%M %%e" "%s" "$@"\n' "$peaks" "$work/file-grp.real" \
+  >"$work/peak-profile/plug-ins/file-grp/file-grp"
+chmod +x "$work/peak-profile/plug-ins/file-grp/file-grp"
+mapfile -t measured < <(sed -n 's/^refusal \([^ ]*\) .*/\1.grp/p' "$results"; echo tiny.grp; echo big.grp)
+names=$(printf '"%s" ' "${measured[@]}")
+GIMP2_DIRECTORY="$work/peak-profile" timeout 300 gimp-console-2.10 -i -d -f \
+  -b "(begin (load \"$work/grp_batch.scm\") (grp-peaks \"$fixtures\" '($names)))" \
+  -b '(gimp-quit 0)' >"$work/gimp-peaks.log" 2>&1 || true
+# The first line is GIMP asking the new plug-in what it registers.
+if [[ -f "$peaks" && $(wc -l <"$peaks") -eq $((${#measured[@]} + 1)) ]]; then
+  tail -n +2 "$peaks" | paste -d' ' <(printf '%s\n' "${measured[@]}") - |
+    awk '{ printf "gimp: the plug-in on %-28s peak %6.1f MiB, %5.2f s\n", $1, $2 / 1024, $3 }'
+else
+  echo "gimp: the plug-in's peaks were not measured ($(wc -l <"$peaks" 2>/dev/null || echo 0) lines)"
+fi
+
 # The speed of a load as GIMP users see it, best of five, not asserted.
 us() { sed -n "s|^time $fixtures/$1 ||p" "$results"; }
 awk -v grp="$(us big.grp)" -v png="$(us big.png)" -v tgrp="$(us tiny.grp)" -v tpng="$(us tiny.png)" 'BEGIN {
