@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
     RegisterExpandBenchmarks(inputs);
     RegisterPictureBenchmarks(inputs);
     RegisterRowBenchmarks(small);
+    RegisterPixelBenchmarks(inputs);
     std::unique_ptr<benchmark::BenchmarkReporter> reporter(MakeRecordingReporter());
     benchmark::RunSpecifiedBenchmarks(reporter.get());
     PrintRatios(inputs, small);

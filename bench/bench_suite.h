@@ -21,9 +21,12 @@ struct BenchInput {
 void RegisterExpandBenchmarks(const std::vector<BenchInput>& inputs);
 void RegisterPictureBenchmarks(const std::vector<BenchInput>& inputs);
 void RegisterRowBenchmarks(bool small);
+void RegisterPixelBenchmarks(const std::vector<BenchInput>& inputs);
 
 // Times of the medians, for the ratio tables printed after the run.
 void PrintRatios(const std::vector<BenchInput>& inputs, bool small);
+// The pixel writer's table, from the same medians (`get` by benchmark name).
+void PrintPixelRatios(const std::vector<BenchInput>& inputs, double (*get)(const std::string&));
 
 namespace benchmark {
 class BenchmarkReporter;

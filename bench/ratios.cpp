@@ -100,4 +100,5 @@ void PrintRatios(const std::vector<BenchInput>& inputs, bool small) {
             }
         }
     }
+    PrintPixelRatios(inputs, Get);
 }

@@ -49,11 +49,11 @@ private:
 struct Split {
     const uint8_t* payload;
     size_t payloadSize;
-    uint8_t option[4];
+    uint8_t option[8];
 };
 
 inline Split SplitOptions(const uint8_t* data, size_t size, size_t count) {
-    Split s{data, size, {0, 0, 0, 0}};
+    Split s{data, size, {}};
     if (size < count) return s;
     s.payloadSize = size - count;
     for (size_t i = 0; i < count; ++i) s.option[i] = data[s.payloadSize + i];

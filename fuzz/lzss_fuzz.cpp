@@ -2,8 +2,9 @@
 // (little-endian), the rest is the stream, held in a block of exactly its
 // length. The output area is exactly the output count long. The result must
 // equal a plain byte-at-a-time expansion, and bytes not produced keep the fill.
-// The staged expanders, of indices and of colours, must hand over the same
-// bytes (the colours through a table) in the same count.
+// The staged expanders, of indices and of four- and three-byte colours, must
+// hand over the same bytes (the colours through a table) in the same count,
+// and LzssMeasure must count as much (fuzz/measure_fuzz.cpp counts long streams).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@ void Collect(void* context, const uint8_t* bytes, size_t count) {
 }
 
 uint8_t window[kLzssStagedWindowSize];
+
 uint32_t colours[256];
 
 }  // namespace
@@ -63,6 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < want; ++i)
         fuzz::Require(std::memcmp(&coloured[4 * i], &colours[expected[i]], 4) == 0,
                       "the coloured expander differs from the reference");
+    fuzz::Require(LzssMeasure(stream.bytes(), stream.size(), outputCount) == want, "the count differs from the reference");
+    std::vector<uint8_t> rgb;
+    fuzz::Require(LzssExpandStagedRgb(stream.bytes(), stream.size(), outputCount, colours, window, Collect, &rgb) ==
+                          want &&
+                      rgb.size() == 3 * want,
+                  "the three-byte colour expander's count differs from the reference");
+    for (size_t i = 0; i < want; ++i)
+        fuzz::Require(std::memcmp(&rgb[3 * i], &colours[expected[i]], 3) == 0,
+                      "the three-byte colour expander differs from the reference");
     std::free(output);
     std::free(expected);
     return 0;

@@ -140,15 +140,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path out(argv[1]);
-    for (const char* t : {"lzss", "picture", "picture_info", "is_supported", "decode_api", "decode_scaled_api",
-                          "encode_api", "pack_api"})
+    for (const char* t : {"lzss", "measure", "picture", "picture_info", "is_supported", "decode_api",
+                          "decode_scaled_api", "encode_api", "pack_api"})
         fs::create_directories(out / t);
 
     for (const Seed& s : Streams()) {
         // Output counts: the example's 15, 7 and 20, a head's 2048, and more than any stream gives.
         for (unsigned count : {7u, 15u, 20u, 2048u, 40000u})
-            Write(out / "lzss", s.name + " count " + std::to_string(count), s.file,
-                  {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)});
+            for (const char* t : {"lzss", "measure"})
+                Write(out / t, s.name + " count " + std::to_string(count), s.file,
+                      {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)});
     }
     for (const Seed& s : Containers()) {
         // Memory mode with len whole, 40 bytes short or negative, file mode, failing allocations.
@@ -163,10 +164,17 @@ int main(int argc, char** argv) {
         Write(out / "picture_info", s.name + " memory, allocation 2 fails", s.file, {0x01, 0x08, 0x00});
         Write(out / "is_supported", s.name + " memory", s.file, {0x00});
         Write(out / "is_supported", s.name + " file", s.file, {0x01});
-        // Indices top-down, RGB bottom-up with a wider stride, RGBA.
-        Write(out / "decode_api", s.name + " indices", s.file, {0x00, 0x00, 0x00});
-        Write(out / "decode_api", s.name + " rgb bottom-up", s.file, {0x01, 0x01, 0x05});
-        Write(out / "decode_api", s.name + " rgba", s.file, {0x02, 0x00, 0x00});
+        // Indices top-down, RGB bottom-up with a wider stride, RGBA with pixels kept; the
+        // first signature anywhere, the container at byte 0; no limits, small limits; a
+        // failing allocator.
+        Write(out / "decode_api", s.name + " indices", s.file, {0x00, 0x00, 0x00, 0, 0, 0, 0, 0});
+        Write(out / "decode_api", s.name + " rgb bottom-up", s.file, {0x01, 0x01, 0x05, 0, 0, 0, 0, 0});
+        Write(out / "decode_api", s.name + " rgba kept", s.file, {0x02, 0x02, 0x00, 0, 0, 0, 0, 0});
+        Write(out / "decode_api", s.name + " search", s.file, {0x00, 0x04, 0x00, 0, 0, 0, 0, 0});
+        Write(out / "decode_api", s.name + " at 0", s.file, {0x00, 0x08, 0x00, 0, 0, 0, 0, 0});
+        Write(out / "decode_api", s.name + " no limits", s.file, {0x00, 0x00, 0x00, 0, 0x55, 0, 0, 0});
+        Write(out / "decode_api", s.name + " small limits", s.file, {0x02, 0x00, 0x00, 0, 0xAA, 0x10, 0, 0});
+        Write(out / "decode_api", s.name + " allocation fails", s.file, {0x00, 0x00, 0x00, 0, 0, 0, 0, 3});
         // Down to 16 x 9 as RGB, up to 200 x 1 as RGBA.
         Write(out / "decode_scaled_api", s.name + " rgb 16x9", s.file, {0x00, 15, 8});
         Write(out / "decode_scaled_api", s.name + " rgba 200x1", s.file, {0x01, 199, 0});

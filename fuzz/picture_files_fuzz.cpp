@@ -7,23 +7,12 @@
 
 #include "bmp.h"
 #include "png_file.h"
+#include "size_limits.h"
 
 namespace {
 
-// Sizes claimed past 2^22 pixels only cost the fuzzer time to fill with zeros.
+// Sizes claimed past 2^22 pixels only cost the fuzzer time to fill with zeros: the limit of its readers.
 constexpr uint64_t kMaxFuzzPixels = uint64_t{1} << 22;
-
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint32_t Be32(const uint8_t* p) { return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
-
-bool ClaimsTooMuch(const uint8_t* data, size_t size) {
-    if (LooksLikeBmp(data, size) && size >= 26) {
-        const auto h = static_cast<int32_t>(Le32(data + 22));
-        return uint64_t{Le32(data + 18)} * static_cast<uint64_t>(h < 0 ? -int64_t{h} : h) > kMaxFuzzPixels;
-    }
-    if (LooksLikePng(data, size) && size >= 24) return uint64_t{Be32(data + 16)} * Be32(data + 20) > kMaxFuzzPixels;
-    return false;
-}
 
 void Check(bool ok) {
     if (!ok) std::abort();
@@ -55,11 +44,23 @@ void CheckPicture(const LoadedImage& image) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (ClaimsTooMuch(data, size)) return 0;
+    // The readers' own limits refuse what is too large, from the header, before allocating.
+    const PictureLimits limits = LimitsFor(kMaxFuzzPixels);
     LoadedImage image;
     std::string why;
-    const bool ok = LooksLikePng(data, size) ? DecodePngZlib(data, size, &image, &why) : DecodeBmp(data, size, &image, &why);
+    const bool png = LooksLikePng(data, size);
+    const bool ok = png ? DecodePngZlib(data, size, &image, &why, limits) : DecodeBmp(data, size, &image, &why, limits);
     if (ok) CheckPicture(image);
     else Check(!why.empty());
+    // The sizes `pack` judges from the first bytes are the ones the reader then finds.
+    uint32_t width = 0, height = 0;
+    const size_t prefix = size < 4096 ? size : 4096;
+    const bool known = png ? PngSizeFromPrefix(data, prefix, &width, &height) : BmpSizeFromPrefix(data, prefix, &width, &height);
+    if (ok && known) {
+        const uint32_t w = image.isIndexed ? image.indexed.width : image.truecolor.width;
+        const uint32_t h = image.isIndexed ? image.indexed.height : image.truecolor.height;
+        Check(w == width && h == height);
+    }
+    if (known && !SizeRefusal(width, height, limits).empty()) Check(!ok);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <libgimp/gimpui.h>
 
 #include "grp_gimp.h"
+#include "grp_i18n.h"
 
 static void Query(void);
 static void Run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_vals,
@@ -26,27 +27,32 @@ static void Query(void)
     static const GimpParamDef exportArgs[] = {
         {GIMP_PDB_INT32, "run-mode", "The run mode { RUN-INTERACTIVE (0), RUN-NONINTERACTIVE (1) }"},
         {GIMP_PDB_IMAGE, "image", "Input image"},
-        {GIMP_PDB_DRAWABLE, "drawable", "Drawable to export: indexed, without alpha"},
+        {GIMP_PDB_DRAWABLE, "drawable", "Drawable to export"},
         {GIMP_PDB_STRING, "filename", "The name of the file to export the image in"},
         {GIMP_PDB_STRING, "raw-filename", "The name entered"},
     };
 
+    /* GIMP shows the procedures' labels in the user's language from this domain. */
+    gimp_plugin_domain_register(GETTEXT_PACKAGE, GrpInitI18n());
     gimp_install_procedure(GRP_LOAD_PROC, "Loads GRP images",
                            "Opens a GRP image (an SZDD-compressed 8-bit palettised picture) as an "
                            "indexed image: its 256-entry palette as the colormap and one layer of "
                            "its indices. A cut stream opens with the pixels it lacks at index 0.",
-                           "The Tesmora developers", "The Tesmora developers", "2026", "GRP image",
+                           "The Tesmora developers", "The Tesmora developers", "2026", N_("GRP image"),
                            NULL, GIMP_PLUGIN, G_N_ELEMENTS(loadArgs), G_N_ELEMENTS(loadReturns),
                            loadArgs, loadReturns);
     gimp_register_file_handler_mime(GRP_LOAD_PROC, "image/x-grp");
     gimp_register_magic_load_handler(GRP_LOAD_PROC, "grp", "", "0,string,SZDD,15,string,GRP");
 
     gimp_install_procedure(GRP_EXPORT_PROC, "Exports GRP images",
-                           "Writes an indexed image as a GRP file: its indices as they are and its "
-                           "colormap, padded to 256 entries with black. From the menus GIMP offers "
-                           "to convert RGB and grey images to indexed first; in batch mode convert "
-                           "them yourself (gimp-image-convert-indexed).",
-                           "The Tesmora developers", "The Tesmora developers", "2026", "GRP image",
+                           "Writes an image as a GRP file: an indexed one with its indices as they "
+                           "are and its colormap, padded to 256 entries with black; an RGB or grey "
+                           "one of at most 256 colours packed exactly, each colour one palette entry "
+                           "in the order the colours first appear. More colours are refused with "
+                           "their count (convert to indexed first); pixels that are not opaque are "
+                           "refused in batch mode and blended onto the background colour from the "
+                           "menus, with a message.",
+                           "The Tesmora developers", "The Tesmora developers", "2026", N_("GRP image"),
                            "INDEXED, RGB, GRAY", GIMP_PLUGIN, G_N_ELEMENTS(exportArgs), 0,
                            exportArgs, NULL);
     gimp_register_file_handler_mime(GRP_EXPORT_PROC, "image/x-grp");
@@ -73,30 +79,12 @@ static GimpPDBStatusType RunLoad(gint nparams, const GimpParam *param, GimpParam
     return GIMP_PDB_SUCCESS;
 }
 
-/* GIMP 2.10 converts a copy for the export without asking: the user is told what it changed. */
-static gchar *DescribeConversion(gint32 image, gint32 drawable)
+/* GIMP 2.10 merges the layers of a copy for the export without asking: the user is told. */
+static gboolean Merged(gint32 image)
 {
     gint layers = 0;
     g_free(gimp_image_get_layers(image, &layers));
-    const gboolean converted = gimp_image_base_type(image) != GIMP_INDEXED;
-    const gboolean flattened = gimp_drawable_has_alpha(drawable);
-    const gboolean merged = layers > 1;
-    if (!converted && !flattened && !merged)
-        return NULL;
-    GString *text = g_string_new("The GRP file was written from a copy of the image that GIMP ");
-    if (converted)
-        g_string_append(text, "converted to indexed with its default settings (an optimum palette "
-                              "of up to 256 colours, no dithering)");
-    if (merged)
-        g_string_append_printf(text, "%smerged into one layer", converted ? ", " : "");
-    if (flattened)
-        g_string_append_printf(text, "%sflattened (a GRP file holds no transparency)",
-                               converted || merged ? ", " : "");
-    g_string_append(text, "; the image itself is unchanged.");
-    if (converted)
-        g_string_append(text, " To choose the palette, convert the image first with "
-                              "Image > Mode > Indexed.");
-    return g_string_free(text, FALSE);
+    return layers > 1;
 }
 
 static GimpPDBStatusType RunExport(gint nparams, const GimpParam *param, GError **error)
@@ -108,23 +96,24 @@ static GimpPDBStatusType RunExport(gint nparams, const GimpParam *param, GError 
     gint32 image = param[1].data.d_int32;
     gint32 drawable = param[2].data.d_int32;
     GimpExportReturn exported = GIMP_EXPORT_IGNORE;
-    gchar *conversion = NULL;
-    /* From the menus GIMP's own export conversions make an indexed copy, as for every format. */
+    gboolean merged = FALSE;
+    /* Colours and transparency are the library's to pack: GIMP's export only merges layers. */
     if (Interactive(mode)) {
         gimp_ui_init(GRP_PLUG_IN_BINARY, FALSE);
-        conversion = DescribeConversion(image, drawable);
-        exported = gimp_export_image(&image, &drawable, "GRP", GIMP_EXPORT_CAN_HANDLE_INDEXED);
-        if (exported == GIMP_EXPORT_CANCEL) {
-            g_free(conversion);
+        merged = Merged(image);
+        exported = gimp_export_image(&image, &drawable, "GRP",
+                                     GIMP_EXPORT_CAN_HANDLE_INDEXED | GIMP_EXPORT_CAN_HANDLE_RGB |
+                                         GIMP_EXPORT_CAN_HANDLE_GRAY | GIMP_EXPORT_CAN_HANDLE_ALPHA);
+        if (exported == GIMP_EXPORT_CANCEL)
             return GIMP_PDB_CANCEL;
-        }
     }
     const gboolean done = GrpExportImage(filename, image, drawable, Interactive(mode), error);
-    if (done && exported == GIMP_EXPORT_EXPORT && conversion != NULL)
-        g_message("%s: %s", gimp_filename_to_utf8(filename), conversion);
+    if (done && exported == GIMP_EXPORT_EXPORT && merged)
+        g_message(_("%s: the GRP file was written from a copy of the image with its layers merged; "
+                    "the image itself is unchanged."),
+                  gimp_filename_to_utf8(filename));
     if (exported == GIMP_EXPORT_EXPORT)
         gimp_image_delete(image);
-    g_free(conversion);
     return done ? GIMP_PDB_SUCCESS : GIMP_PDB_EXECUTION_ERROR;
 }
 
@@ -136,7 +125,7 @@ static void Run(const gchar *name, gint nparams, const GimpParam *param, gint *n
     GimpPDBStatusType status = GIMP_PDB_CALLING_ERROR;
     *nreturn_vals = 1;
     *return_vals = values;
-    gegl_init(NULL, NULL);
+    GrpInitI18n();
 
     if (g_strcmp0(name, GRP_LOAD_PROC) == 0)
         status = RunLoad(nparams, param, values, nreturn_vals, &error);

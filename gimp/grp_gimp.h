@@ -13,9 +13,11 @@
  * says whether a progress bar may show. */
 gint32 GrpLoadImage(const gchar *filename, gboolean interactive, GError **error);
 
-/* Writes `drawable` of `image`, an indexed drawable without alpha, as a GRP
- * file: its indices as they are and the image's colormap padded to 256
- * entries with black. FALSE and *error set otherwise. */
+/* Writes `drawable` of `image` as a GRP file: an indexed drawable without
+ * alpha as it is (its indices, the colormap padded to 256 entries with
+ * black); any other packed by the library's policy, at most 256 colours
+ * exactly, pixels that are not opaque refused, or blended onto GIMP's
+ * background colour when `interactive`. FALSE and *error set otherwise. */
 gboolean GrpExportImage(const gchar *filename, gint32 image, gint32 drawable, gboolean interactive,
                         GError **error);
 

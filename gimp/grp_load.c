@@ -2,17 +2,48 @@
  * image of its palette and indices. */
 #include "grp_gimp.h"
 
+#include <stdlib.h>
 
+#include "grp_i18n.h"
+#include "grp_read.h"
 #include "tesmora/tesmora.h"
 
 /* The library's sentence for a file it does not take, after the file's name. */
 static void SetDeclined(GError **error, const gchar *filename, tesmora_status status,
                         const tesmora_info *info)
 {
-    char text[256];
-    tesmora_explain(status, info, NULL, text, sizeof text);
-    g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, "%s: %s",
-                gimp_filename_to_utf8(filename), text);
+    char text[320];
+    tesmora_explain(status, info, GrpMessageLanguage(), text, sizeof text);
+    g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED, "%s: %s", gimp_filename_to_utf8(filename), text);
+}
+
+/* GIMP's "Maximum new image size" (Preferences, System Resources), in bytes; 0 when unknown. */
+static guint64 GimpMaxImageBytes(void)
+{
+    guint64 bytes = 0;
+    gchar *value = gimp_gimprc_query("max-new-image-size");
+    if (value == NULL || !gimp_memsize_deserialize(value, &bytes))
+        bytes = 0;
+    g_free(value);
+    return bytes;
+}
+
+/* The picture against GIMP's own limit: an indexed layer holds a byte a pixel. */
+static gboolean FitsGimp(const gchar *filename, const tesmora_info *info, GError **error)
+{
+    const guint64 needed = (guint64)info->width * info->height;
+    const guint64 limit = GimpMaxImageBytes();
+    if (limit == 0 || needed <= limit)
+        return TRUE;
+    gchar *needText = g_format_size_full(needed, G_FORMAT_SIZE_IEC_UNITS);
+    gchar *limitText = g_format_size_full(limit, G_FORMAT_SIZE_IEC_UNITS);
+    g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED,
+                _("%s: a %u x %u picture takes %s in GIMP, above its maximum new image size of %s; "
+                  "raise it in Edit > Preferences > System Resources (gimprc: max-new-image-size)"),
+                gimp_filename_to_utf8(filename), info->width, info->height, needText, limitText);
+    g_free(needText);
+    g_free(limitText);
+    return FALSE;
 }
 
 static gint32 MakeImage(const gchar *filename, const tesmora_info *info, const guchar *indices)
@@ -38,34 +69,37 @@ static gint32 MakeImage(const gchar *filename, const tesmora_info *info, const g
 
 gint32 GrpLoadImage(const gchar *filename, gboolean interactive, GError **error)
 {
-    gchar *data = NULL;
+    guchar *data = NULL;
     gsize length = 0;
-    if (!g_file_get_contents(filename, &data, &length, error))
+    if (!GrpReadForVerdict(filename, &data, &length, error))
         return -1;
     if (interactive)
-        gimp_progress_init_printf("Opening '%s'", gimp_filename_to_utf8(filename));
+        gimp_progress_init_printf(_("Opening '%s'"), gimp_filename_to_utf8(filename));
 
     gint32 image = -1;
     guchar *indices = NULL;
     tesmora_info info = {.struct_size = sizeof info};
-    tesmora_status status = tesmora_read_info(data, length, NULL, &info);
+    size_t size = 0;
+    /* A decode into no buffer judges from the first bytes (the library's limits
+     * included) and stops at the pixels: the size, before anything is allocated. */
+    tesmora_status status = tesmora_decode(data, length, NULL, TESMORA_FORMAT_INDEX8, 0, 0, NULL, 0, &info);
+    if (status == TESMORA_ERR_BUFFER_SIZE || status == TESMORA_OK)
+        status = tesmora_decoded_size(&info, TESMORA_FORMAT_INDEX8, 0, &size);
     if (status != TESMORA_OK) {
         SetDeclined(error, filename, status, &info);
         goto done;
     }
-    /* The library takes pictures GIMP cannot hold; say so rather than fail deep inside. */
-    if (info.width == 0 || info.height == 0 || info.width > GIMP_MAX_IMAGE_SIZE ||
-        info.height > GIMP_MAX_IMAGE_SIZE) {
+    if (info.flags & TESMORA_INFO_EMPTY) {
         g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED,
-                    "%s: a %u x %u picture: GIMP opens pictures from 1 to %d pixels a side",
-                    gimp_filename_to_utf8(filename), info.width, info.height, GIMP_MAX_IMAGE_SIZE);
+                    _("%s: a %u x %u picture has no pixels, and a GIMP image has at least one"),
+                    gimp_filename_to_utf8(filename), info.width, info.height);
         goto done;
     }
-    size_t size = 0;
-    status = tesmora_decoded_size(&info, TESMORA_FORMAT_INDEX8, 0, &size);
-    if (status == TESMORA_OK && (indices = g_try_malloc(size)) == NULL)
+    if (!FitsGimp(filename, &info, error))
+        goto done;
+    if ((indices = g_try_malloc(size)) == NULL)
         status = TESMORA_ERR_NO_MEMORY;
-    if (status == TESMORA_OK)
+    else
         status = tesmora_decode(data, length, NULL, TESMORA_FORMAT_INDEX8, 0, 0, indices, size, &info);
     if (status != TESMORA_OK) {
         SetDeclined(error, filename, status, &info);
@@ -74,12 +108,15 @@ gint32 GrpLoadImage(const gchar *filename, gboolean interactive, GError **error)
     /* Free the file before GIMP copies the pixels: large pictures need the room. */
     g_free(data);
     data = NULL;
+    /* GEGL only now: starting it costs the plug-in about 360 MiB and half a second,
+     * which a refused file never pays. */
+    gegl_init(NULL, NULL);
     image = MakeImage(filename, &info, indices);
 
     if (!info.complete) {
-        char text[256];
-        tesmora_explain(TESMORA_OK, &info, NULL, text, sizeof text);
-        g_message("%s: %s; the pixels the stream does not reach are index 0.",
+        char text[320];
+        tesmora_explain(TESMORA_OK, &info, GrpMessageLanguage(), text, sizeof text);
+        g_message(_("%s: %s; the pixels the stream does not reach are index 0."),
                   gimp_filename_to_utf8(filename), text);
     }
     if (interactive)

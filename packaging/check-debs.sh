@@ -120,7 +120,7 @@ fi
 
 deb=build/debs/tesmora_${deb_version}_$arch.deb
 if [[ -f "$deb" ]]; then
-  want="./usr/bin/tesmora ./usr/share/man/man1/tesmora.1.gz ./usr/share/tesmora/tesmora.html $(docs tesmora)"
+  want="./usr/bin/tesmora ./usr/share/locale/ja/LC_MESSAGES/tesmora.mo ./usr/share/man/man1/tesmora.1.gz ./usr/share/tesmora/tesmora.html $(docs tesmora)"
   same "tesmora files" "$(file_list "$deb")" "$(sorted "$want")"
   man_page="$scratch/tesmora/usr/share/man/man1/tesmora.1.gz"
   heading=$(zcat "$man_page" | sed -n 1p)

@@ -72,6 +72,15 @@ void ExpectSame(const Bytes& stream, size_t streamLength, size_t outputCount, ui
     for (size_t i = 0; i < expectedCount; ++i)
         ASSERT_EQ(std::memcmp(&coloured[4 * i], &colours[expected[i]], 4), 0)
             << "coloured byte " << i << ", stream length " << streamLength << ", output count " << outputCount;
+    // As three-byte colours: each entry's fourth byte (never zero here) left out.
+    Bytes rgb;
+    const size_t rgbCount = LzssExpandStagedRgb(held.get(), streamLength, outputCount, colours.data(), window.data(),
+                                                Collect, &rgb);
+    ASSERT_EQ(rgbCount, expectedCount) << "rgb, stream length " << streamLength;
+    ASSERT_EQ(rgb.size(), 3 * expectedCount);
+    for (size_t i = 0; i < expectedCount; ++i)
+        ASSERT_EQ(std::memcmp(&rgb[3 * i], &colours[expected[i]], 3), 0)
+            << "rgb byte " << i << ", stream length " << streamLength << ", output count " << outputCount;
 
     // Straight into an area of the caller's past a head, both kinds: the bytes
     // not produced and the canaries keep the fill.
@@ -94,6 +103,18 @@ void ExpectSame(const Bytes& stream, size_t streamLength, size_t outputCount, ui
         else
             ASSERT_TRUE(got[0] == fill && got[1] == fill && got[2] == fill && got[3] == fill)
                 << "coloured past wrote symbol " << i << " of " << pastCount << ", stream length " << streamLength
+                << ", output count " << outputCount;
+    }
+    Bytes directRgb(3 * (past + kCanary), fill);
+    ASSERT_EQ(LzssExpandPastRgb(held.get(), streamLength, skip, colours.data(), directRgb.data(), past, window.data()),
+              pastCount);
+    for (size_t i = 0; i < past + kCanary; ++i) {
+        const uint8_t* got = &directRgb[3 * i];
+        if (i < pastCount)
+            ASSERT_EQ(std::memcmp(got, &colours[expected[skip + i]], 3), 0) << "rgb past, symbol " << i;
+        else
+            ASSERT_TRUE(got[0] == fill && got[1] == fill && got[2] == fill)
+                << "rgb past wrote symbol " << i << " of " << pastCount << ", stream length " << streamLength
                 << ", output count " << outputCount;
     }
 }

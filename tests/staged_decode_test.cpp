@@ -176,6 +176,11 @@ void CheckEveryCut(uint32_t width, uint32_t height, uint64_t seed) {
         // Contiguous top-down rows are expanded into straight.
         {"top-down indices, filled", TESMORA_FORMAT_INDEX8, false, 0, true},
         {"top-down RGBA", TESMORA_FORMAT_RGBA8, false, 0, false},
+        {"top-down RGB, filled", TESMORA_FORMAT_RGB8, false, 0, true},
+        // Odd strides: rows that start anywhere in a word.
+        {"top-down RGB, odd stride", TESMORA_FORMAT_RGB8, false, 5, false},
+        {"bottom-up RGBA, odd stride", TESMORA_FORMAT_RGBA8, true, 1, true},
+        {"top-down indices, odd stride", TESMORA_FORMAT_INDEX8, false, 7, true},
     };
     constexpr size_t kLayoutCount = sizeof kLayouts / sizeof kLayouts[0];
     std::vector<Expected> expected;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console.h"
+#include "i18n.h"
 #include "interrupt.h"
 
 namespace {
@@ -28,6 +29,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         ++finished_;
         ++counts_[static_cast<int>(r.status)];
+        tooLarge_ += r.tooLarge;
         results_[index] = std::move(r);
         ready_[index] = true;
         std::string text;
@@ -47,14 +49,16 @@ public:
     }
 
     std::string Counts() {
-        return std::string(options_.doneWord) + " " + std::to_string(counts_[0] + counts_[1]) + ", warnings " +
-               std::to_string(counts_[1]) + ", skipped " + std::to_string(counts_[2]) + ", failed " +
-               std::to_string(counts_[3]);
+        std::string line = Format(_("%s %s, warnings %s, skipped %s, failed %s"),
+                                  {_(options_.doneWord), std::to_string(counts_[0] + counts_[1]), std::to_string(counts_[1]),
+                                   std::to_string(counts_[2] + options_.skippedBefore), std::to_string(counts_[3])});
+        if (tooLarge_) line += " (" + std::to_string(tooLarge_) + " " + options_.limitHint + ")";
+        return line;
     }
 
     std::string Progress() {
         std::lock_guard<std::mutex> lock(mutex_);
-        return Counts() + " (" + std::to_string(finished_) + " of " + std::to_string(total_) + " files done)";
+        return Counts() + Format(_(" (%s of %s files done)"), {std::to_string(finished_), std::to_string(total_)});
     }
 
     int Summarise() {
@@ -85,13 +89,25 @@ private:
     std::vector<bool> ready_;
     size_t printed_ = 0, finished_ = 0;
     size_t counts_[4] = {};
+    size_t tooLarge_ = 0;
 };
 
 }  // namespace
 
-unsigned DefaultThreads() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n ? n : 1;
+bool MemoryBudget::Reserve(uint64_t bytes) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (bytes > total_) return false;
+    freed_.wait(lock, [&] { return bytes <= total_ - held_; });
+    held_ += bytes;
+    return true;
+}
+
+void MemoryBudget::Release(uint64_t bytes) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ -= bytes;
+    }
+    freed_.notify_all();
 }
 
 int RunBatch(const std::vector<std::string>& names, const BatchOptions& options,
@@ -106,9 +122,9 @@ int RunBatch(const std::vector<std::string>& names, const BatchOptions& options,
             try {
                 r = job(i);
             } catch (const std::bad_alloc&) {
-                r = {JobStatus::kFailed, names[i] + ": out of memory", ""};
+                r = {JobStatus::kFailed, names[i] + ": " + _("out of memory"), ""};
             } catch (const std::exception& e) {
-                r = {JobStatus::kFailed, names[i] + ": internal error: " + e.what(), ""};
+                r = {JobStatus::kFailed, names[i] + ": " + _("internal error: ") + e.what(), ""};
             }
             reporter.Finish(i, std::move(r));
         }

@@ -10,11 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "size_limits.h"
 #include "picture.h"
 
 bool EncodeBmp(const IndexedPicture& picture, std::vector<uint8_t>* file_ret);
 
-// False with the reason in words when the bytes are no BMP this tool reads.
-bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret);
+// False with the reason in words when the bytes are no BMP this tool reads;
+// sizes above `limits` are refused from the header in the library's words.
+bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret,
+               const PictureLimits& limits = PictureLimits());
+
+// The width and height a BMP header declares, from the file's first bytes
+// (2048 are always enough); false when they are not there.
+bool BmpSizeFromPrefix(const uint8_t* bytes, size_t length, uint32_t* width_ret, uint32_t* height_ret);
 
 bool LooksLikeBmp(const uint8_t* bytes, size_t length);

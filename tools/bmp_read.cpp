@@ -58,7 +58,8 @@ bool ReadHead(const uint8_t* bytes, size_t length, Head* h, std::string* why_ret
     h->tableAt = kFileHeaderSize + infoSize;
     if (h->compression == kBitfields || h->compression == kAlphaBitfields) {
         // Masks follow the header inside it (V4, V5) or right after a 40-byte one.
-        const size_t count = h->compression == kAlphaBitfields ? 4 : 3;
+        // An alpha mask too with ALPHABITFIELDS, or inside a V4 or V5 header.
+        const size_t count = h->compression == kAlphaBitfields || infoSize >= 56 ? 4 : 3;
         const size_t masksAt = kFileHeaderSize + kInfoHeaderSize;
         if (length - masksAt < 4 * count) return Fail(why_ret, "truncated BMP header");
         for (size_t k = 0; k < count; ++k) h->masks[k] = Le32(bytes + masksAt + 4 * k);
@@ -155,12 +156,24 @@ struct Channel {
 
 bool LooksLikeBmp(const uint8_t* bytes, size_t length) { return length >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
 
-bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret) {
+bool BmpSizeFromPrefix(const uint8_t* bytes, size_t length, uint32_t* width_ret, uint32_t* height_ret) {
+    Head h;
+    std::string why;
+    if (!LooksLikeBmp(bytes, length) || !ReadHead(bytes, length, &h, &why)) return false;
+    *width_ret = h.width;
+    *height_ret = h.height;
+    return true;
+}
+
+bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret,
+               const PictureLimits& limits) {
     if (!LooksLikeBmp(bytes, length)) return Fail(why_ret, "not a BMP file");
     Head h;
     if (!ReadHead(bytes, length, &h, why_ret)) return false;
     if (h.width == 0 || h.height == 0) return Fail(why_ret, "BMP has no pixels");
-    if (uint64_t{h.width} * h.height > kMaxPicturePixels) return Fail(why_ret, "BMP too large");
+    // Refused from the header, before the pixels are allocated.
+    std::string refusal = SizeRefusal(h.width, h.height, limits);
+    if (!refusal.empty()) return Fail(why_ret, std::move(refusal));
     const bool palettised = h.bits == 1 || h.bits == 2 || h.bits == 4 || h.bits == 8;
     const bool rle = (h.compression == kRle8 && h.bits == 8) || (h.compression == kRle4 && h.bits == 4);
     const bool fields = (h.compression == kBitfields || h.compression == kAlphaBitfields) && (h.bits == 16 || h.bits == 32);
@@ -217,19 +230,20 @@ bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std:
     t.width = h.width;
     t.height = h.height;
     t.rgba.resize(size_t{h.width} * h.height * 4);
-    const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
+    const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
     const unsigned step = h.bits / 8;
     for (uint32_t y = 0; y < h.height; ++y) {
         const uint8_t* src = data + (h.topDown ? y : h.height - 1 - y) * stride;
         uint8_t* dst = &t.rgba[size_t{y} * h.width * 4];
         for (uint32_t x = 0; x < h.width; ++x, src += step, dst += 4) {
             if (h.bits == 24) {
-                dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+                dst[0] = src[2], dst[1] = src[1], dst[2] = src[0], dst[3] = 255;
             } else {
                 const uint32_t v = h.bits == 16 ? Le16(src) : Le32(src);
                 dst[0] = red.Of(v), dst[1] = green.Of(v), dst[2] = blue.Of(v);
+                // Alpha only where a mask names it (tesmora_pack judges it); else opaque.
+                dst[3] = h.masks[3] ? alpha.Of(v) : 255;
             }
-            dst[3] = 255;  // GRP has no transparency
         }
     }
     return true;

@@ -7,6 +7,7 @@
 
 #include "tesmora/version.h"
 #include "console.h"
+#include "i18n.h"
 #include "text.h"
 
 namespace {
@@ -19,31 +20,41 @@ struct CommandText {
 
 const CommandText kCommands[] = {
     {"info", "info [OPTIONS] FILE.grp|FOLDER|-...",
-     "Tells for each GRP image whether it is a picture, as every viewer with the\n"
+     N_("Tells for each GRP image whether it is a picture, as every viewer with the\n"
      "Tesmora plug-in sees it: width, height and depth, whether the stream gives\n"
      "every pixel (a cut stream is still shown, the rest as palette index 0), the\n"
      "expanded and stored sizes and the compression ratio; for a file that is no\n"
-     "picture, why. A folder stands for every *.grp (any case) below it.\n"},
+     "picture, why. A folder stands for every *.grp (any case) below it.\n")},
     {"convert", "convert [OPTIONS] FILE.grp|FOLDER|-... [-o OUT]",
-     "Converts GRP images to PNG (palettised, all 256 colours) or 8-bit BMP, with\n"
+     N_("Converts GRP images to PNG (palettised, all 256 colours) or 8-bit BMP, with\n"
      "indices and palette exactly as stored. A folder stands for every *.grp (any\n"
      "case) below it; into an output folder its files go under the same\n"
      "subfolders. A picture whose stream is cut is written as a viewer shows it\n"
-     "(the missing pixels palette index 0) with a warning.\n"},
+     "(the missing pixels palette index 0) with a warning.\n")},
     {"pack", "pack [OPTIONS] IMAGE|FOLDER|-... [-o OUT]",
-     "Makes GRP images from PNG and BMP pictures. Palettised pictures (PNG of any\n"
+     N_("Makes GRP images from PNG and BMP pictures. Palettised pictures (PNG of any\n"
      "depth; 1-, 2-, 4- and 8-bit BMP, also RLE4 and RLE8) keep their indices and\n"
-     "palette exactly; grey ones take a grey palette; truecolour ones are\n"
-     "quantised to 256 colours where libimagequant is built in. Alpha is dropped.\n"
-     "A folder stands for every *.png and *.bmp (any case) below it.\n"},
+     "palette exactly; grey ones take a grey palette; truecolour ones of at most\n"
+     "256 colours are packed exactly, each colour an entry in the order it first\n"
+     "appears. More colours are refused with their count unless --quantise asks\n"
+     "for 256 (where libimagequant is built in). Pixels that are not opaque are\n"
+     "refused unless --background names a colour to flatten them onto, which the\n"
+     "file's line and the summary report as a warning. A folder stands for every\n"
+     "*.png and *.bmp (any case) below it.\n")},
 };
 
-const char kExitText[] =
+const char* const kExitText = N_(
+    "Limits: pictures above --max-pixels (by default the library's: 32768 a\n"
+    "side, 178956970 pixels) are refused from their header, before anything is\n"
+    "allocated; the jobs of a run hold no more than --max-memory together (by\n"
+    "default half of the memory, or of the cgroup's limit). pack holds about 21\n"
+    "bytes a pixel (29 when quantising), convert about 3.\n"
+    "\n"
     "Exit status: 0 all went well (files skipped because their output exists\n"
     "count as well), 1 a file failed (or, with --strict, was cut), 2 the command\n"
-    "line is wrong, 130 interrupted (Ctrl-C; 143 for SIGTERM).\n";
+    "line is wrong, 130 interrupted (Ctrl-C; 143 for SIGTERM).\n");
 
-const char kMainHelp[] =
+const char* const kMainHelp = N_(
     "usage: tesmora COMMAND [OPTIONS] FILE...\n"
     "\n"
     "  info FILE.grp...       whether GRP images are pictures: sizes, depth, ratio\n"
@@ -54,7 +65,7 @@ const char kMainHelp[] =
     "  -h, --help             this text\n"
     "  -V, --version          the version\n"
     "\n"
-    "tesmora COMMAND --help (or tesmora help COMMAND) lists every option.\n";
+    "tesmora COMMAND --help (or tesmora help COMMAND) lists every option.\n");
 
 const CommandText* FindCommand(const std::string& name) {
     for (const CommandText& c : kCommands)
@@ -67,9 +78,9 @@ class HelpFormatter : public CLI::Formatter {
 public:
     std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode mode) const override {
         const CommandText* c = FindCommand(app->get_name());
-        std::string out = "usage: tesmora " + std::string(c ? c->synopsis : "") + "\n\n";
-        out += c ? c->description : "";
-        out += make_positionals(app) + make_groups(app, mode) + "\n" + kExitText;
+        std::string out = Format(_("usage: tesmora %s"), {c ? c->synopsis : ""}) + "\n\n";
+        out += c ? _(c->description) : "";
+        out += make_positionals(app) + make_groups(app, mode) + "\n" + _(kExitText);
         return out;
     }
 };
@@ -83,56 +94,101 @@ struct Parser {
     Parser() {
         auto formatter = std::make_shared<HelpFormatter>();
         formatter->column_width(26);
+        formatter->label("Positionals", _("Positionals"));
         app.set_help_flag();
         for (int k = 0; k < 3; ++k) {
-            CLI::App* sub = app.add_subcommand(kCommands[k].name, kCommands[k].description);
+            CLI::App* sub = app.add_subcommand(kCommands[k].name, _(kCommands[k].description));
             sub->formatter(formatter);
-            sub->set_help_flag("-h,--help", "this text");
-            sub->add_option("inputs", inputs, "files and folders to read; - for standard input")->type_name("");
+            sub->option_defaults()->group(_("Options"));
+            sub->set_help_flag("-h,--help", _("this text"));
+            sub->add_option("inputs", inputs, _("files and folders to read; - for standard input"))->type_name("");
             commands[k] = sub;
         }
         CLI::App* info = commands[0];
-        info->add_flag("--json", o.json, "one JSON array with an object per file, errors\nincluded");
-        info->add_flag("--strict", o.strict, "a cut stream is a failure (exit status 1)");
+        info->add_flag("--json", o.json, _("one JSON array with an object per file, errors\nincluded"));
+        info->add_flag("--strict", o.strict, _("a cut stream is a failure (exit status 1)"));
+        AddMaxPixels(info);
 
         CLI::App* convert = commands[1];
-        AddOutput(convert, "the output file for one input (its extension, .png\nor .bmp, sets the format), a folder (made if\n"
-                           "needed; end it with / to say so), or - for standard\noutput. Default: beside each input, with the new\n"
-                           "extension; standard output for standard input");
-        convert->add_option("--format", o.format, "the output format (default: from -o's extension,\nelse png)")
+        AddOutput(convert, _("the output file for one input (its extension, .png\nor .bmp, sets the format), a folder (made if\n"
+                             "needed; end it with / to say so), or - for standard\noutput. Default: beside each input, with the new\n"
+                             "extension; standard output for standard input"));
+        convert->add_option("--format", o.format, _("the output format (default: from -o's extension,\nelse png)"))
             ->transform(CLI::IsMember({"png", "bmp"}, CLI::ignore_case).description(""))
             ->type_name("png|bmp");
-        convert->add_flag("--strict", o.strict, "a cut stream is a failure: no output, exit\nstatus 1");
-        AddBatch(convert, "converted");
+        convert->add_flag("--strict", o.strict, _("a cut stream is a failure: no output, exit\nstatus 1"));
+        convert->add_flag_callback("--fast", [this] { o.pngLevel = 1; },
+                                   _("PNG at zlib level 1: the quickest, a little larger"));
+        convert->add_flag_callback("--best", [this] { o.pngLevel = 9; },
+                                   _("PNG at zlib level 9: the smallest zlib makes,\nslower"));
+        AddBatch(convert, N_("converted"));
 
         CLI::App* pack = commands[2];
-        AddOutput(pack, "the output file for one input (NAME.grp), a folder\n(made if needed; end it with / to say so), or -\n"
-                        "for standard output. Default: beside each input, as\nNAME.grp; standard output for standard input");
-        pack->add_flag("--dither", o.dither, "dither when quantising truecolour pictures\n(Floyd-Steinberg)");
-        AddBatch(pack, "packed");
+        AddOutput(pack, _("the output file for one input (NAME.grp), a folder\n(made if needed; end it with / to say so), or -\n"
+                          "for standard output. Default: beside each input, as\nNAME.grp; standard output for standard input"));
+        pack->add_flag("--quantise,--quantize", o.quantise,
+                       _("reduce pictures of more than 256 colours to 256\n(libimagequant; not in every build)"));
+        pack->add_flag("--dither", o.dither, _("quantise as --quantise does, dithering\n(Floyd-Steinberg)"));
+        pack->add_option("--background", o.background,
+                         _("flatten pixels that are not opaque onto this\ncolour (#RRGGBB) instead of refusing them"))
+            ->type_name("COLOUR");
+        AddBatch(pack, N_("packed"));
     }
 
     void AddOutput(CLI::App* sub, const char* text) {
         sub->add_option("-o,--output", o.output, text)->type_name("OUT");
     }
 
+    void AddMaxPixels(CLI::App* sub) {
+        sub->add_option_function<std::string>(
+               "--max-pixels",
+               [this](const std::string& v) {
+                   if (v == "none") {
+                       o.maxPixels = UINT64_MAX;
+                       return;
+                   }
+                   if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 19 ||
+                       std::stoull(v) == 0)
+                       throw CLI::ValidationError("--max-pixels", _("a number of pixels above 0, or none"));
+                   o.maxPixels = std::stoull(v);
+               },
+               _("refuse pictures of more pixels than N (then the\nonly size limit), or none (default: 32768 a side\n"
+                 "and 178956970 pixels, as the library)"))
+            ->type_name("N");
+    }
+
     void AddBatch(CLI::App* sub, const char* word) {
-        sub->add_flag("-f,--force", o.force, "replace outputs that exist (otherwise they are\nkept and the file is skipped)");
-        sub->add_option("-j,--jobs", o.threads, std::string("files ") + word + " at once, 1 to 1024, each on a\n"
-                                                "thread of its own: all the threads the run uses\n(default: one per processor)")
+        AddMaxPixels(sub);
+        sub->add_option_function<std::string>(
+               "--max-memory",
+               [this](const std::string& v) {
+                   if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 12 ||
+                       std::stoull(v) == 0)
+                       throw CLI::ValidationError("--max-memory", _("a number of MiB above 0"));
+                   o.maxMemory = std::stoull(v) << 20;
+               },
+               _("MiB the jobs of the run hold together at most; a\nfile that needs more is refused (default: half\n"
+                 "of the memory)"))
+            ->type_name("MIB");
+        sub->add_flag("-f,--force", o.force, _("replace outputs that exist (otherwise they are\nkept and the file is "
+                                               "skipped); write to a terminal"));
+        sub->add_option("-j,--jobs", o.threads,
+                        Format(_("files %s at once, 1 to 1024, each on a\nthread of its own: all the threads the run uses\n"
+                                 "(default: one per processor this process may\nuse, fewer when memory is short)"),
+                               {_(word)}))
             ->check(CLI::Range(1u, 1024u).description(""))
             ->type_name("N");
         sub->add_flag_callback("-q,--quiet", [this] { o.verbosity = Verbosity::kQuiet; },
-                               "print only failures: no skips, warnings, progress\nor summary");
+                               _("print only failures: no skips, warnings, progress\nor summary"));
         sub->add_flag_callback("-v,--verbose", [this] { o.verbosity = Verbosity::kVerbose; },
-                               "also a line for every file written");
+                               _("also a line for every file written"));
     }
 };
 
 void UsageError(const std::string& command, const std::string& what) {
     const std::string name = command.empty() ? "tesmora" : "tesmora " + command;
     const std::string see = command.empty() ? "tesmora --help" : "tesmora help " + command;
-    PrintErr(name + ": " + DisplayText(what) + " (see " + see + ")\n");
+    PrintErr(name + ": " + DisplayText(what) + Format(_(" (see %s)"), {see}) + "\n");
 }
 
 }  // namespace
@@ -141,13 +197,16 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, Command* com
                               int* exit_ret) {
     *exit_ret = kExitOk;
     if (args.empty()) {
-        PrintErr(kMainHelp);
+        PrintErr(_(kMainHelp));
         *exit_ret = kExitUsage;
         return ParseOutcome::kExit;
     }
     const std::string& first = args[0];
     if (first == "--version" || first == "-V") {
-        PrintOut(std::string("tesmora ") + TESMORA_VERSION_STRING + "\n");
+        if (!PrintOut(std::string("tesmora ") + TESMORA_VERSION_STRING + "\n")) {
+            PrintErr("tesmora: " + Format(_("cannot write standard output: %s"), {OutputError()}) + "\n");
+            *exit_ret = kExitFailed;
+        }
         return ParseOutcome::kExit;
     }
     Parser parser;
@@ -155,19 +214,19 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, Command* com
         if (first == "help" && args.size() > 1) {
             const CommandText* c = FindCommand(args[1]);
             if (!c || args.size() > 2) {
-                UsageError("", "help takes one command name: info, convert or pack");
+                UsageError("", _("help takes one command name: info, convert or pack"));
                 *exit_ret = kExitUsage;
                 return ParseOutcome::kExit;
             }
             PrintOut(parser.app.get_subcommand(c->name)->help());
             return ParseOutcome::kExit;
         }
-        PrintOut(kMainHelp);
+        PrintOut(_(kMainHelp));
         return ParseOutcome::kExit;
     }
     const CommandText* c = FindCommand(first);
     if (!c) {
-        UsageError("", "unknown command " + first);
+        UsageError("", Format(_("unknown command %s"), {first}));
         *exit_ret = kExitUsage;
         return ParseOutcome::kExit;
     }
@@ -192,12 +251,12 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, Command* com
     o.inputs = parser.inputs;
     o.inputs.insert(o.inputs.end(), afterDashes.begin(), afterDashes.end());
     if (o.inputs.empty()) {
-        UsageError(first, "no input files");
+        UsageError(first, _("no input files"));
         *exit_ret = kExitUsage;
         return ParseOutcome::kExit;
     }
     if (std::count(o.inputs.begin(), o.inputs.end(), std::string("-")) > 1) {
-        UsageError(first, "standard input (-) can be read only once");
+        UsageError(first, _("standard input (-) can be read only once"));
         *exit_ret = kExitUsage;
         return ParseOutcome::kExit;
     }

@@ -2,15 +2,18 @@
 
 #include <new>
 
-namespace {
+#include "i18n.h"
 
 std::string Explain(tesmora_status status, const tesmora_info* info) {
-    const size_t n = tesmora_explain(status, info, nullptr, nullptr, 0);
+    const char* language = MessageLanguage();
+    const size_t n = tesmora_explain(status, info, language, nullptr, 0);
     std::string words(n + 1, '\0');
-    tesmora_explain(status, info, nullptr, &words[0], words.size());
+    tesmora_explain(status, info, language, &words[0], words.size());
     words.resize(n);
     return words;
 }
+
+namespace {
 
 GrpVerdict Verdict(tesmora_status status, const tesmora_info& info) {
     GrpVerdict v;
@@ -22,17 +25,29 @@ GrpVerdict Verdict(tesmora_status status, const tesmora_info& info) {
 
 }  // namespace
 
-GrpVerdict JudgeGrp(const std::vector<uint8_t>& bytes) {
+GrpVerdict JudgeGrp(const std::vector<uint8_t>& bytes, const tesmora_options& options, uint32_t judge) {
+    tesmora_options o = options;
+    o.judge = judge;
     tesmora_info info{};
     info.struct_size = sizeof info;
-    const tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), nullptr, &info);
+    const tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), &o, &info);
     return Verdict(status, info);
 }
 
-GrpVerdict DecodeGrp(const std::vector<uint8_t>& bytes, IndexedPicture* picture_ret) {
+uint64_t GrpBytesNeeded(const tesmora_info& info) {
+    const uint64_t expanded = info.expanded_length;
+    return info.container_offset + 14 + expanded + expanded / 8 + 16;
+}
+
+GrpVerdict DecodeGrp(const std::vector<uint8_t>& bytes, const tesmora_options& options, IndexedPicture* picture_ret) {
+    // The buffer starts zeroed: pixels a cut stream does not reach are index 0 without being written.
+    tesmora_options o = options;
+    o.flags |= TESMORA_OPTION_KEEP_UNREACHED;
+    // The sizes from the first bytes; the decode itself counts what the stream gives.
+    o.judge = TESMORA_JUDGE_PICTURE;
     tesmora_info info{};
     info.struct_size = sizeof info;
-    tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), nullptr, &info);
+    tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), &o, &info);
     if (status != TESMORA_OK) return Verdict(status, info);
     size_t size = 0;
     status = tesmora_decoded_size(&info, TESMORA_FORMAT_INDEX8, 0, &size);
@@ -43,7 +58,7 @@ GrpVerdict DecodeGrp(const std::vector<uint8_t>& bytes, IndexedPicture* picture_
     } catch (const std::bad_alloc&) {
         return Verdict(TESMORA_ERR_NO_MEMORY, info);
     }
-    status = tesmora_decode(bytes.data(), bytes.size(), nullptr, TESMORA_FORMAT_INDEX8, 0, 0, pixels.data(), pixels.size(),
+    status = tesmora_decode(bytes.data(), bytes.size(), &o, TESMORA_FORMAT_INDEX8, 0, 0, pixels.data(), pixels.size(),
                             &info);
     if (status == TESMORA_OK) {
         picture_ret->width = info.width;

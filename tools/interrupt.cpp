@@ -1,5 +1,7 @@
 #include "interrupt.h"
 
+#include "i18n.h"
+
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -56,7 +58,7 @@ unsigned g_umask = 022;
         unlink(name.c_str());
 #endif
     }
-    std::string line = "interrupted";
+    std::string line = _("interrupted");
     {
         std::lock_guard<std::mutex> lock(ProgressMutex());
         if (Progress()) {

@@ -6,6 +6,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "console.h"
+#include "i18n.h"
 #include "interrupt.h"
 
 #if defined(_WIN32)
@@ -17,6 +18,7 @@ namespace {
 int Run(const std::vector<std::string>& args) {
     InstallInterruptHandling();
     InitConsole();
+    InitMessages();
     try {
         Command command;
         Options options;

@@ -1,6 +1,7 @@
 // What the command line asked for, as the subcommands use it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,13 @@ struct Options {
     unsigned threads = 0;             // -j: 0 means one per processor
     bool force = false;
     bool json = false;
-    bool dither = false;
+    bool dither = false;    // pack: quantise with Floyd-Steinberg dithering
+    bool quantise = false;  // pack: quantise pictures of more than 256 colours
+    std::string background; // pack: "#RRGGBB" (or RRGGBB) to flatten transparency onto; "" refuses it
     bool strict = false;
+    uint64_t maxPixels = 0;  // --max-pixels: 0 the library's default, UINT64_MAX none
+    uint64_t maxMemory = 0;  // --max-memory in bytes: 0 the default budget (tools/resources.h)
+    int pngLevel = -1;       // convert: zlib level of PNG outputs, -1 the default (--fast 1, --best 9)
     Verbosity verbosity = Verbosity::kNormal;
 };
 

@@ -32,6 +32,3 @@ struct LoadedImage {
     RgbaPicture truecolor;
     const char* kind = "";
 };
-
-// The largest picture the readers accept: what a GRP image can describe.
-constexpr uint64_t kMaxPicturePixels = TESMORA_MAX_DIMENSION;

@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "files.h"
+#include "i18n.h"
 #include "text.h"
 
 #if defined(_WIN32)
@@ -55,12 +56,13 @@ bool Refuse(const PlanRules& rules, const std::string& what, int status, int* ex
 }
 
 bool Usage(const PlanRules& rules, const std::string& what, int* exit_ret) {
-    return Refuse(rules, what + " (see tesmora help " + rules.command + ")", kExitUsage, exit_ret);
+    return Refuse(rules, what + Format(_(" (see tesmora help %s)"), {rules.command}), kExitUsage, exit_ret);
 }
 
 std::string Joined(const std::vector<std::string>& extensions) {
     std::string out;
-    for (size_t k = 0; k < extensions.size(); ++k) out += (k ? (k + 1 == extensions.size() ? " or " : ", ") : "") + extensions[k];
+    for (size_t k = 0; k < extensions.size(); ++k)
+        out += (k ? (k + 1 == extensions.size() ? _(" or ") : ", ") : "") + extensions[k];
     return out;
 }
 
@@ -93,6 +95,7 @@ bool MakePlan(const Options& o, const PlanRules& rules, Plan* plan, int* exit_re
     };
     std::vector<Found> found;
     bool walked = false;
+    plan->skippedEntries = 0;
     for (const std::string& arg : o.inputs) {
         if (arg == "-") {
             found.push_back({{}, {}, true});
@@ -104,9 +107,13 @@ bool MakePlan(const Options& o, const PlanRules& rules, Plan* plan, int* exit_re
             continue;
         }
         std::vector<FoundFile> files;
+        std::vector<std::string> skipped;
         std::string why;
-        if (!FindFiles(in, rules.walked, &files, &why)) return Refuse(rules, DisplayName(in) + ": " + why, kExitFailed, exit_ret);
-        if (files.empty()) PrintErr(DisplayName(in) + ": no " + Joined(rules.walked) + " files in this folder\n");
+        if (!FindFiles(in, rules.walked, &files, &skipped, &why))
+            return Refuse(rules, DisplayName(in) + ": " + why, kExitFailed, exit_ret);
+        for (const std::string& line : skipped) PrintErr(line + "\n");
+        plan->skippedEntries += skipped.size();
+        if (files.empty()) PrintErr(Format(_("%s: no %s files in this folder"), {DisplayName(in), Joined(rules.walked)}) + "\n");
         for (FoundFile& f : files) found.push_back({std::move(f.path), std::move(f.subdir), false});
         walked = true;
     }
@@ -129,21 +136,21 @@ bool MakePlan(const Options& o, const PlanRules& rules, Plan* plan, int* exit_re
     const bool several = plan->jobs.size() > 1 || walked;
     std::string badExtension;
     bool intoFolder = !out.empty() && (EndsWithSeparator(o.output) || IsDirectory(out));
-    if (toStdout && several) return Usage(rules, "-o - takes one input", exit_ret);
+    if (toStdout && several) return Usage(rules, _("-o - takes one input"), exit_ret);
     if (!out.empty() && !intoFolder) {
         const std::string outExt = Extension(out);
         if (several && !outExt.empty())
-            return Usage(rules, "-o " + DisplayName(out) + " names a file, but there are several inputs; a folder "
-                                "is made for them when -o ends in /", exit_ret);
+            return Usage(rules, Format(_("-o %s names a file, but there are several inputs; a folder is made for them "
+                                         "when -o ends in /"), {DisplayName(out)}), exit_ret);
         if (several) {
             intoFolder = true;
         } else if (!outExt.empty()) {
             // Told after the checks below, which name a worse mistake.
             if (std::find(rules.writable.begin(), rules.writable.end(), outExt) == rules.writable.end())
-                badExtension = "cannot write " + DisplayText(outExt) + " files: " + rules.command + " writes " +
-                               Joined(rules.writable);
+                badExtension = Format(_("cannot write %s files: %s writes %s"),
+                                      {DisplayText(outExt), rules.command, Joined(rules.writable)});
             else if (!o.format.empty() && outExt != ext)
-                return Usage(rules, "-o " + DisplayName(out) + " and --format " + o.format + " disagree", exit_ret);
+                return Usage(rules, Format(_("-o %s and --format %s disagree"), {DisplayName(out), o.format}), exit_ret);
             if (badExtension.empty()) ext = outExt;
         }
     }
@@ -154,10 +161,11 @@ bool MakePlan(const Options& o, const PlanRules& rules, Plan* plan, int* exit_re
         const Found& f = found[i];
         if (toStdout || (o.output.empty() && j.fromStdin)) {
             j.toStdout = true;
-            j.outputName = "(standard output)";
+            j.outputName = _("(standard output)");
             continue;
         }
         if (intoFolder) {
+            j.outputRoot = out;
             const fs::path name = j.fromStdin ? fs::path("stdin") : f.path.filename();
             j.output = (out / f.subdir / name).replace_extension(ext);
         } else if (!out.empty()) {
@@ -178,27 +186,31 @@ bool MakePlan(const Options& o, const PlanRules& rules, Plan* plan, int* exit_re
         if (j.toStdout) continue;
         const auto key = Key(j.output);
         if (!j.fromStdin && SameFile(j.input, j.output)) {
-            PrintErr(j.inputName + ": the output " + j.outputName + " would replace the input itself\n");
+            PrintErr(Format(_("%s: the output %s would replace the input itself"), {j.inputName, j.outputName}) + "\n");
             clash = true;
         } else if (auto in = inputs.find(key); in != inputs.end()) {
-            PrintErr(j.inputName + ": the output " + j.outputName + " would replace the input " +
-                     plan->jobs[in->second].inputName + "\n");
+            PrintErr(Format(_("%s: the output %s would replace the input %s"),
+                            {j.inputName, j.outputName, plan->jobs[in->second].inputName}) +
+                     "\n");
             clash = true;
         }
         const auto [at, fresh] = outputs.emplace(key, i);
         if (!fresh) {
-            PrintErr(plan->jobs[at->second].inputName + " and " + j.inputName + " would both be written to " +
-                     j.outputName + "\n");
+            PrintErr(Format(_("%s and %s would both be written to %s"),
+                            {plan->jobs[at->second].inputName, j.inputName, j.outputName}) +
+                     "\n");
             clash = true;
         }
     }
-    if (clash) return Refuse(rules, "nothing was written", kExitFailed, exit_ret);
+    if (clash) return Refuse(rules, _("nothing was written"), kExitFailed, exit_ret);
     if (!badExtension.empty()) return Usage(rules, badExtension, exit_ret);
 
     if (intoFolder && !IsDirectory(out)) {
         std::error_code ec;
         fs::create_directories(out, ec);
-        if (ec) return Refuse(rules, "cannot make the folder " + DisplayName(out) + ": " + ec.message(), kExitFailed, exit_ret);
+        if (ec)
+            return Refuse(rules, Format(_("cannot make the folder %s: %s"), {DisplayName(out), ec.message()}), kExitFailed,
+                          exit_ret);
     }
 
     // An output folder that cannot be written is one error, before any file.
@@ -209,7 +221,7 @@ bool MakePlan(const Options& o, const PlanRules& rules, Plan* plan, int* exit_re
         if (!probed.insert(Key(dir)).second) continue;
         std::string why;
         if (!CanWriteInto(dir, &why))
-            return Refuse(rules, "cannot write into the folder " + DisplayName(dir) + ": " + why + "; nothing was written",
+            return Refuse(rules, Format(_("cannot write into the folder %s: %s; nothing was written"), {DisplayName(dir), why}),
                           kExitFailed, exit_ret);
     }
     return true;

@@ -16,6 +16,7 @@ struct Job {
     std::filesystem::path output;  // empty: standard output (or none, for info)
     std::string inputName;         // for messages
     std::string outputName;
+    std::filesystem::path outputRoot;  // the output folder of -o DIR/, which must still be there to write into
     bool fromStdin = false;
     bool toStdout = false;
 };
@@ -30,10 +31,12 @@ struct PlanRules {
 struct Plan {
     std::vector<Job> jobs;
     std::string format;  // what the outputs are: "png", "bmp" or "grp"
+    size_t skippedEntries = 0;  // entries of walked folders that are no file to read
 };
 
 // Fills `plan`; false with the messages printed and the exit status in
 // exit_ret (2 for a wrong command line, 1 for a run that cannot be done).
+// Entries of walked folders that were skipped are printed, each with why.
 bool MakePlan(const Options& options, const PlanRules& rules, Plan* plan, int* exit_ret);
 
 // The names of the jobs' inputs, as RunBatch shows them.

@@ -7,20 +7,53 @@
 #include <string>
 #include <vector>
 
+#include "size_limits.h"
 #include "picture.h"
 
 // The PNG writer and reader of this build: libpng natively; on Windows,
 // where Debian has no libpng for mingw, ours below.
-bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret);
+// How zlib packs the rows: its level (0 to 9) and strategy (Z_DEFAULT_STRATEGY 0, Z_RLE 3).
+struct PngCompression {
+    int level = 6;
+    int strategy = 0;
+};
+
+// The tool's default, by how well the GRP's own stream compressed (expanded
+// bytes per stored byte), measured in bench/tool (bench/README.md): a picture
+// whose stream is nearly all literals gains nothing from zlib's matches
+// (Z_RLE: the same size, 2.7 x faster); a photo-like one is smaller and
+// faster at level 1 than at 6; one that compresses well keeps level 6,
+// which costs little there. `level` 0 to 9 asks for that level instead
+// (--fast 1, --best 9).
+PngCompression ChoosePngCompression(int level, double grpRatio);
+
+bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how = PngCompression());
 // Palettised PNGs of any bit depth keep indices and palette; grey ones (with
 // or without alpha, 16-bit ones by their high byte) come back as indices
-// into a grey ramp; colour ones as truecolour. Alpha is dropped.
-bool DecodePng(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret);
+// into a grey ramp; colour ones, and every one with alpha or a tRNS chunk
+// that makes a pixel transparent, as RGBA (straight alpha) for tesmora_pack
+// to judge. Sizes above `limits` are refused from the header, in the
+// library's words, before any pixel data is read.
+bool DecodePng(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret,
+               const PictureLimits& limits = PictureLimits());
 
-// Our own over zlib: filter None on every row and zlib's default level, as
-// libpng writes palettised pictures, so the files come out the same size.
-bool EncodePngZlib(const IndexedPicture& picture, std::vector<uint8_t>* file_ret);
+// Our own over zlib: filter None on every row, as libpng writes palettised
+// pictures, so the files come out the same size at the same level.
+bool EncodePngZlib(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how = PngCompression());
 // Every PNG the standard allows, interlaced or not, read as DecodePng reads it.
-bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret);
+bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret,
+                   const PictureLimits& limits = PictureLimits());
+
+// "" when this build can write a width x height PNG, else why not (libpng
+// writes at most 1000000 pixels a side; ours a raw image below 4 GiB).
+std::string PngWriteRefusal(uint32_t width, uint32_t height);
+std::string PngZlibWriteRefusal(uint32_t width, uint32_t height);
+
+// The `kind` words both readers give a PNG of that colour type.
+const char* KindOf(int colourType, bool transparency);
+
+// The width and height of the IHDR chunk at the start of a PNG, from its
+// first 24 bytes; false when they are not there.
+bool PngSizeFromPrefix(const uint8_t* bytes, size_t length, uint32_t* width_ret, uint32_t* height_ret);
 
 bool LooksLikePng(const uint8_t* bytes, size_t length);

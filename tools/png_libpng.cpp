@@ -33,7 +33,8 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 
 void RecordError(png_structp png, png_const_charp message) {
     auto* why = static_cast<std::string*>(png_get_error_ptr(png));
-    if (why) *why = std::string("PNG: ") + message;
+    // What libpng said, in its words.
+    if (why) *why = std::string("PNG: libpng: ") + message;
     png_longjmp(png, 1);
 }
 
@@ -43,35 +44,52 @@ struct ReadJob {
     MemoryReader reader;
     LoadedImage* image;
     std::vector<png_bytep>* rows;
+    const PictureLimits* limits;
+    std::string* refusal;  // the library's sentence when the size is above the limits
 };
+
+uint32_t Clamp31(uint64_t v) { return v > TESMORA_MAX_DIMENSION ? TESMORA_MAX_DIMENSION : static_cast<uint32_t>(v); }
 
 // Sets libpng up to deliver the picture as the tool wants it, and `rows` to
 // where each row goes. Reached only through ReadPng, below its setjmp.
 void PrepareRows(png_structp png, png_infop info, ReadJob* job) {
     png_set_read_fn(png, &job->reader, ReadFromMemory);
-    // Pictures beyond what a GRP image can describe are refused by libpng.
-    png_set_user_limits(png, TESMORA_MAX_DIMENSION, TESMORA_MAX_DIMENSION);
+    // libpng refuses what is above the limits before allocating for it.
+    png_set_user_limits(png, Clamp31(job->limits->maxWidth), Clamp31(job->limits->maxHeight));
+    png_set_chunk_malloc_max(png, job->limits->maxOutputBytes > (64u << 20) ? (64u << 20) : job->limits->maxOutputBytes);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     const int colourType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
-    if (uint64_t{width} * height > kMaxPicturePixels) png_error(png, "picture too large");
+    *job->refusal = SizeRefusal(width, height, *job->limits);
+    if (!job->refusal->empty()) png_error(png, job->refusal->c_str());
 
     const bool palettised = colourType == PNG_COLOR_TYPE_PALETTE;
     const bool grey = (colourType & PNG_COLOR_MASK_COLOR) == 0;
+    // A tRNS chunk: for a palette, whether any entry is less than opaque.
+    bool transparency = false;
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    png_color_16p key = nullptr;
+    if (png_get_tRNS(png, info, &alphas, &alphaCount, &key)) {
+        if (palettised) {
+            for (int k = 0; k < alphaCount; ++k) transparency |= alphas[k] != 255;
+        } else {
+            transparency = true;
+        }
+    }
     png_set_interlace_handling(png);
     if (depth == 16) png_set_strip_16(png);
     LoadedImage& image = *job->image;
-    if (palettised || grey) {
+    image.kind = KindOf(colourType, transparency);
+    if ((palettised || grey) && !transparency && !(colourType & PNG_COLOR_MASK_ALPHA)) {
         if (depth < 8) {
             if (palettised) png_set_packing(png);
             else png_set_expand_gray_1_2_4_to_8(png);
         }
-        if (colourType & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
         png_read_update_info(png, info);
         image.isIndexed = true;
-        image.kind = palettised ? "palettised PNG" : colourType & PNG_COLOR_MASK_ALPHA ? "grey PNG with alpha" : "grey PNG";
         IndexedPicture& ip = image.indexed;
         ip.width = width;
         ip.height = height;
@@ -94,11 +112,12 @@ void PrepareRows(png_structp png, png_infop info, ReadJob* job) {
         for (png_uint_32 y = 0; y < height; ++y) (*job->rows)[y] = &ip.pixels[size_t{y} * width];
         return;
     }
+    // Everything else as straight RGBA: palette and tRNS expanded, grey made colour.
     png_set_expand(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    if (grey) png_set_gray_to_rgb(png);
+    if (!(colourType & PNG_COLOR_MASK_ALPHA) && !transparency) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
     image.isIndexed = false;
-    image.kind = colourType & PNG_COLOR_MASK_ALPHA ? "truecolour PNG with alpha" : "truecolour PNG";
     RgbaPicture& tp = image.truecolor;
     tp.width = width;
     tp.height = height;
@@ -117,9 +136,11 @@ bool ReadPng(png_structp png, png_infop info, ReadJob* job) {
 }
 
 bool WritePng(png_structp png, png_infop info, png_colorp palette, png_bytepp rows, uint32_t width,
-              uint32_t height, std::vector<uint8_t>* file) {
+              uint32_t height, PngCompression how, std::vector<uint8_t>* file) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, file, WriteToMemory, FlushNothing);
+    png_set_compression_level(png, how.level);
+    png_set_compression_strategy(png, how.strategy);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, kPaletteEntries);
@@ -130,7 +151,14 @@ bool WritePng(png_structp png, png_infop info, png_colorp palette, png_bytepp ro
 
 }  // namespace
 
-bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret) {
+std::string PngWriteRefusal(uint32_t width, uint32_t height) {
+    if (width > PNG_USER_WIDTH_MAX || height > PNG_USER_HEIGHT_MAX)
+        return "too large for a PNG as libpng writes it: " + std::to_string(width) + " x " + std::to_string(height) +
+               ", and libpng writes at most " + std::to_string(PNG_USER_WIDTH_MAX) + " pixels a side (--format bmp writes it)";
+    return "";
+}
+
+bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how) {
     if (picture.width == 0 || picture.height == 0 || picture.palette.size() != TESMORA_PALETTE_BYTES) return false;
     std::vector<png_bytep> rows(picture.height);
     for (uint32_t y = 0; y < picture.height; ++y)
@@ -145,31 +173,32 @@ bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, RecordError, IgnoreWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
-    const bool ok = info && WritePng(png, info, palette, rows.data(), picture.width, picture.height, file_ret);
+    const bool ok = info && WritePng(png, info, palette, rows.data(), picture.width, picture.height, how, file_ret);
     png_destroy_write_struct(&png, &info);
     if (!ok) file_ret->clear();
     return ok;
 }
 
-bool DecodePng(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret) {
+bool DecodePng(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret,
+               const PictureLimits& limits) {
     if (!LooksLikePng(bytes, length)) {
         *why_ret = "not a PNG file";
         return false;
     }
     std::vector<png_bytep> rows;
-    ReadJob job{{bytes, length, 0}, image_ret, &rows};
+    std::string refusal;
+    ReadJob job{{bytes, length, 0}, image_ret, &rows, &limits, &refusal};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, why_ret, RecordError, IgnoreWarning);
     if (!png) {
         *why_ret = "out of memory";
         return false;
     }
     png_infop info = png_create_info_struct(png);
-    const bool ok = info && ReadPng(png, info, &job);
+    const bool haveInfo = info != nullptr;
+    const bool ok = haveInfo && ReadPng(png, info, &job);
+    // (png_destroy_read_struct clears `info`: whether it was had is asked before.)
     png_destroy_read_struct(&png, &info, nullptr);
-    if (!info) *why_ret = "out of memory";
-    if (ok && !image_ret->isIndexed) {
-        std::vector<uint8_t>& rgba = image_ret->truecolor.rgba;
-        for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // GRP has no transparency
-    }
+    if (!haveInfo) *why_ret = "out of memory";
+    if (!refusal.empty()) *why_ret = refusal;
     return ok;
 }

@@ -137,15 +137,56 @@ constexpr Pass kWhole[] = {{0, 0, 1, 1}};
 constexpr Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
+// The sample at its own depth (16-bit ones whole), as tRNS keys are compared.
+unsigned RawSampleAt(const uint8_t* row, uint32_t x, unsigned c, const Header& h) {
+    if (h.depth < 8) {
+        const size_t bit = size_t{x} * h.depth;
+        return (row[bit / 8] >> (8 - h.depth - bit % 8)) & ((1u << h.depth) - 1);
+    }
+    const uint8_t* p = row + (size_t{x} * h.Channels() + c) * (h.depth / 8);
+    return h.depth == 16 ? (p[0] << 8) | p[1] : p[0];
+}
+
 uint32_t PassSize(uint32_t size, uint32_t start, uint32_t step) { return size > start ? (size - start + step - 1) / step : 0; }
 
 }  // namespace
+
+const char* KindOf(int colourType, bool transparency) {
+    switch (colourType) {
+        case kGrey: return transparency ? "grey PNG with transparency" : "grey PNG";
+        case kRgb: return transparency ? "truecolour PNG with transparency" : "truecolour PNG";
+        case kPalette: return transparency ? "palettised PNG with transparency" : "palettised PNG";
+        case kGreyAlpha: return "grey PNG with alpha";
+        default: return "truecolour PNG with alpha";
+    }
+}
+
+bool PngSizeFromPrefix(const uint8_t* bytes, size_t length, uint32_t* width_ret, uint32_t* height_ret) {
+    if (!LooksLikePng(bytes, length) || length < 24 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return false;
+    *width_ret = Be32(bytes + 16);
+    *height_ret = Be32(bytes + 20);
+    return true;
+}
 
 bool LooksLikePng(const uint8_t* bytes, size_t length) {
     return length >= sizeof kSignature && std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
 }
 
-bool EncodePngZlib(const IndexedPicture& picture, std::vector<uint8_t>* file_ret) {
+std::string PngZlibWriteRefusal(uint32_t width, uint32_t height) {
+    if ((uint64_t{width} + 1) * height > UINT32_MAX)
+        return "too large for a PNG of this tesmora: " + std::to_string(width) + " x " + std::to_string(height) +
+               " needs 4 GiB or more of rows (--format bmp writes it)";
+    return "";
+}
+
+PngCompression ChoosePngCompression(int level, double grpRatio) {
+    if (level >= 0) return {level, Z_DEFAULT_STRATEGY};
+    if (grpRatio < 0.95) return {6, Z_RLE};
+    if (grpRatio < 2) return {1, Z_DEFAULT_STRATEGY};
+    return {6, Z_DEFAULT_STRATEGY};
+}
+
+bool EncodePngZlib(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how) {
     if (picture.width == 0 || picture.height == 0 || picture.palette.size() != TESMORA_PALETTE_BYTES) return false;
     const uint64_t raw64 = (uint64_t{picture.width} + 1) * picture.height;
     if (raw64 > UINT32_MAX || raw64 > SIZE_MAX / 2) return false;
@@ -156,10 +197,17 @@ bool EncodePngZlib(const IndexedPicture& picture, std::vector<uint8_t>* file_ret
         row[0] = 0;  // filter None: what libpng picks for palettised rows
         std::memcpy(row + 1, &picture.pixels[size_t{y} * picture.width], picture.width);
     }
-    uLongf packedLength = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<uint8_t> packed(packedLength);
-    if (compress2(packed.data(), &packedLength, raw.data(), static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-        return false;
+    z_stream z{};
+    if (deflateInit2(&z, how.level, Z_DEFLATED, 15, 8, how.strategy) != Z_OK) return false;
+    std::vector<uint8_t> packed(deflateBound(&z, static_cast<uLong>(raw.size())));
+    z.next_in = raw.data();
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    const int result = deflate(&z, Z_FINISH);
+    const size_t packedLength = z.total_out;
+    deflateEnd(&z);
+    if (result != Z_STREAM_END) return false;
 
     std::vector<uint8_t>& f = *file_ret;
     f.assign(kSignature, kSignature + sizeof kSignature);
@@ -181,12 +229,17 @@ bool EncodePngZlib(const IndexedPicture& picture, std::vector<uint8_t>* file_ret
     return true;
 }
 
-bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret) {
+bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret,
+                   const PictureLimits& limits) {
     if (!LooksLikePng(bytes, length)) return Fail(why_ret, "not a PNG file");
     size_t at = sizeof kSignature;
     Header h;
     bool haveHeader = false;
     std::vector<uint8_t> palette(TESMORA_PALETTE_BYTES, 0), compressed;
+    // tRNS: an alpha for each palette entry (the rest opaque), or the one grey or colour that is transparent.
+    std::vector<uint8_t> paletteAlpha(kPaletteEntries, 255);
+    bool haveKey = false, paletteTransparent = false;
+    unsigned key[3] = {};
     for (bool ended = false; !ended;) {
         if (length - at < 12) return Fail(why_ret, "PNG cut short");
         const uint32_t n = Be32(bytes + at);
@@ -202,11 +255,28 @@ bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, 
             h.colourType = data[9];
             h.interlace = data[12];
             haveHeader = true;
+            // Refused before any pixel data is gathered.
+            if (h.width != 0 && h.height != 0) {
+                const std::string refusal = SizeRefusal(h.width, h.height, limits);
+                if (!refusal.empty()) return Fail(why_ret, refusal.c_str());
+            }
         } else if (!haveHeader) {
             return Fail(why_ret, "PNG damaged: no picture header first");
         } else if (!std::memcmp(type, "PLTE", 4)) {
             std::memcpy(palette.data(), data, n < TESMORA_PALETTE_BYTES ? n : TESMORA_PALETTE_BYTES);
+        } else if (!std::memcmp(type, "tRNS", 4)) {
+            if (h.colourType == kPalette) {
+                for (uint32_t k = 0; k < n && k < kPaletteEntries; ++k) {
+                    paletteAlpha[k] = data[k];
+                    paletteTransparent |= data[k] != 255;
+                }
+            } else if ((h.colourType == kGrey && n >= 2) || (h.colourType == kRgb && n >= 6)) {
+                haveKey = true;
+                for (unsigned c = 0; c < (h.colourType == kRgb ? 3u : 1u); ++c) key[c] = (data[2 * c] << 8) | data[2 * c + 1];
+            }
         } else if (!std::memcmp(type, "IDAT", 4)) {
+            if (n > limits.maxOutputBytes || compressed.size() > limits.maxOutputBytes - n)
+                return Fail(why_ret, "PNG too large: its pixel data is above the output limit");
             compressed.insert(compressed.end(), data, data + n);
         } else if (!std::memcmp(type, "IEND", 4)) {
             ended = true;
@@ -216,7 +286,6 @@ bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, 
     if (!haveHeader || h.width == 0 || h.height == 0 || !h.Valid() || h.interlace > 1 ||
         h.width > TESMORA_MAX_DIMENSION || h.height > TESMORA_MAX_DIMENSION)
         return Fail(why_ret, "PNG damaged: a bad picture header");
-    if (uint64_t{h.width} * h.height > kMaxPicturePixels) return Fail(why_ret, "PNG too large");
     const unsigned bitsPerPixel = h.Channels() * static_cast<unsigned>(h.depth);
     const size_t bpp = bitsPerPixel < 8 ? 1 : bitsPerPixel / 8;
     const Pass* passes = h.interlace ? kAdam7 : kWhole;
@@ -229,12 +298,12 @@ bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, 
     if (expected > SIZE_MAX / 2 || uint64_t{h.width} * h.height * 4 > SIZE_MAX) return Fail(why_ret, "PNG too large");
     std::vector<uint8_t> raw;
     if (!Inflate(compressed, expected, &raw, why_ret)) return false;
+    std::vector<uint8_t>().swap(compressed);
 
-    const bool indexed = h.colourType == kPalette || h.colourType == kGrey || h.colourType == kGreyAlpha;
+    const bool hasAlpha = h.colourType == kGreyAlpha || h.colourType == kRgba || paletteTransparent || haveKey;
+    const bool indexed = (h.colourType == kPalette || h.colourType == kGrey) && !hasAlpha;
     image_ret->isIndexed = indexed;
-    static const char* const kKinds[] = {"grey PNG", "", "truecolour PNG", "palettised PNG", "grey PNG with alpha", "",
-                                         "truecolour PNG with alpha"};
-    image_ret->kind = kKinds[h.colourType];
+    image_ret->kind = KindOf(h.colourType, paletteTransparent || haveKey);
     IndexedPicture& ip = image_ret->indexed;
     RgbaPicture& tp = image_ret->truecolor;
     if (indexed) {
@@ -267,9 +336,23 @@ bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, 
                 const size_t x = p.x0 + size_t{i} * p.dx;
                 if (indexed) {
                     ip.pixels[y * h.width + x] = static_cast<uint8_t>(SampleAt(row, i, 0, h));
+                    continue;
+                }
+                uint8_t* out = &tp.rgba[(y * h.width + x) * 4];
+                if (h.colourType == kPalette) {
+                    const unsigned v = SampleAt(row, i, 0, h);
+                    std::memcpy(out, &palette[3 * v], 3);
+                    out[3] = paletteAlpha[v];
+                } else if (h.colourType == kGrey || h.colourType == kGreyAlpha) {
+                    std::memset(out, static_cast<int>(SampleAt(row, i, 0, h)), 3);
+                    if (h.colourType == kGreyAlpha) out[3] = static_cast<uint8_t>(SampleAt(row, i, 1, h));
+                    else if (haveKey && RawSampleAt(row, i, 0, h) == key[0]) out[3] = 0;
                 } else {
-                    uint8_t* out = &tp.rgba[(y * h.width + x) * 4];
                     for (unsigned c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(SampleAt(row, i, c, h));
+                    if (h.colourType == kRgba) out[3] = static_cast<uint8_t>(SampleAt(row, i, 3, h));
+                    else if (haveKey && RawSampleAt(row, i, 0, h) == key[0] && RawSampleAt(row, i, 1, h) == key[1] &&
+                             RawSampleAt(row, i, 2, h) == key[2])
+                        out[3] = 0;
                 }
             }
         }

@@ -6,6 +6,8 @@
 
 #include "quantise.h"
 
+const bool kHaveQuantiser = true;
+
 bool QuantisePicture(const RgbaPicture& source, bool dither, IndexedPicture* picture_ret, std::string* why_ret) {
 #if defined(_OPENMP) || defined(TESMORA_HAVE_OPENMP)
     // libimagequant's OpenMP team only spins: a 2000 x 1500 photo takes 2.4 s

@@ -1,8 +1,10 @@
-// Builds without libimagequant (the Windows tool) pack palettised and grey pictures only.
+// Builds without libimagequant (the Windows tool) pack palettised pictures,
+// and truecolour ones of 256 colours or fewer, exactly; nothing is quantised.
 #include "quantise.h"
 
+const bool kHaveQuantiser = false;
+
 bool QuantisePicture(const RgbaPicture&, bool, IndexedPicture*, std::string* why_ret) {
-    *why_ret = "this tesmora has no quantiser built in; save the picture with 256 colours (palettised PNG or "
-               "1-, 4- or 8-bit BMP) first";
+    *why_ret = "this tesmora has no quantiser";
     return false;
 }

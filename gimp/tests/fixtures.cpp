@@ -6,6 +6,7 @@
 #include "gimp/tests/png_io.h"
 #include "tesmora/tesmora.h"
 #include "testing/grp_fixtures.h"
+#include "testing/hostile.h"
 #include "testing/synth.h"
 
 namespace gimptest {
@@ -99,7 +100,7 @@ bool WriteFixtures(const std::string& dir, std::string* why) {
     std::ofstream scm(dir + "/cases.scm");
     std::ofstream expected(dir + "/expected.txt");
     std::ofstream messages(dir + "/messages.tsv");
-    std::string pictures, declined;
+    std::string pictures, declined, hostileNames;
 
     auto picture = [&](const std::string& base, const Bytes& bytes) {
         tesmora_info info{};
@@ -125,17 +126,22 @@ bool WriteFixtures(const std::string& dir, std::string* why) {
         }
     }
 
-    // Pictures the library takes but GIMP cannot hold: refused with the sizes, before any allocation.
-    const struct {
-        const char* base;
-        uint32_t width, height;
-    } outsideGimp[] = {{"zero-width", 0, 5}, {"wider-than-gimp", 524289, 1}};
-    for (const auto& c : outsideGimp) {
-        const Bytes bytes = fixtures::PackAsLiterals(fixtures::MakeGrpImage(c.width, c.height));
-        declined += " " + Quoted(c.base);
-        messages << "declined\t" << c.base << "\t" << c.base << ".grp: a " << c.width << " x " << c.height
-                 << " picture: GIMP opens pictures from 1 to 524288 pixels a side\n";
-        if (!WriteFile(dir + "/" + c.base + ".grp", bytes, why)) return false;
+    // A picture the library takes but GIMP cannot hold: refused with the sizes, before any allocation.
+    {
+        const Bytes bytes = fixtures::PackAsLiterals(fixtures::MakeGrpImage(0, 5));
+        declined += " " + Quoted("zero-width");
+        messages << "declined\tzero-width\tzero-width.grp: a 0 x 5 picture has no pixels, and a GIMP image has at "
+                    "least one\n";
+        if (!WriteFile(dir + "/zero-width.grp", bytes, why)) return false;
+    }
+
+    // The hostile-size table: tiny files declaring huge pictures, refused with the library's numbers.
+    for (const HostileFile& f : HostileGrpFiles()) {
+        const std::string base = f.name.substr(0, f.name.size() - 4);
+        declined += " " + Quoted(base);
+        messages << "declined\t" << base << "\t" << f.name << ": " << Explain(f.bytes) << "\n";
+        hostileNames += " " + Quoted(base);
+        if (!WriteFile(dir + "/" + f.name, f.bytes, why)) return false;
     }
 
     // Pictures as our compressor packs them, with matches and not only literals.
@@ -154,6 +160,14 @@ bool WriteFixtures(const std::string& dir, std::string* why) {
         return false;
     if (!WritePng(dir + "/truecolor.png", Colours(40, 30, 3), why)) return false;
     if (!WritePng(dir + "/grey.png", Colours(33, 21, 1), why)) return false;
+    // 300 colours: refused with the count until GIMP's own conversion picks a palette.
+    Picture many = Colours(30, 10, 3);
+    for (size_t i = 0; i < 300; ++i) {
+        many.pixels[3 * i] = static_cast<uint8_t>(i);
+        many.pixels[3 * i + 1] = static_cast<uint8_t>(i >> 8);
+        many.pixels[3 * i + 2] = 7;
+    }
+    if (!WritePng(dir + "/many-colours.png", many, why)) return false;
 
     // The same 4096 x 4096 picture as GRP and PNG, to time the two loads, and a
     // tiny one for what a load costs whatever the picture (the plug-in's start).
@@ -166,6 +180,7 @@ bool WriteFixtures(const std::string& dir, std::string* why) {
 
     scm << "(define grp-pictures '(" << pictures << "))\n";
     scm << "(define grp-declined '(" << declined << "))\n";
+    scm << "(define grp-hostile '(" << hostileNames << "))\n";
     if (!scm || !expected || !messages) {
         *why = "cannot write the lists in " + dir;
         return false;

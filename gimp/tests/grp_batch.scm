@@ -73,8 +73,16 @@
     (grp-line port "exported " base " colors " (car (gimp-image-get-colormap image)))
     (gimp-image-delete image)))
 
-; An RGB or grey PNG: refused in batch mode, exported once GIMP has converted it.
-(define (grp-convert port dir out base)
+; An RGB or grey PNG: packed by the library, exactly, without GIMP's conversion.
+(define (grp-pack port dir out base)
+  (let ((image (grp-load (string-append dir "/" base ".png"))))
+    (if (grp-try (lambda () (grp-save image (string-append out "/" base ".grp")) #t))
+        (grp-line port "packed " base " type " (car (gimp-image-base-type image)))
+        (grp-line port "refused " base " " grp-last-error))
+    (gimp-image-delete image)))
+
+; More than 256 colours: refused with the count; exported once GIMP has converted the image.
+(define (grp-many-colours port dir out base)
   (let ((image (grp-load (string-append dir "/" base ".png")))
         (grp (string-append out "/" base ".grp")))
     (if (grp-try (lambda () (grp-save image grp) #t))
@@ -85,13 +93,28 @@
     (grp-line port "converted " base)
     (gimp-image-delete image)))
 
-; An indexed image with an alpha channel is refused, not flattened behind the caller's back.
+; An image with 16 transparent pixels (a 4 x 4 corner cleared).
+(define (grp-with-hole dir base)
+  (let* ((image (grp-load (string-append dir "/" base ".png")))
+         (layer (grp-layer image)))
+    (gimp-layer-add-alpha layer)
+    (gimp-image-select-rectangle image CHANNEL-OP-REPLACE 0 0 4 4)
+    (gimp-drawable-edit-clear layer)
+    (gimp-selection-none image)
+    image))
+
+; Transparency is refused in batch mode with the count, not flattened behind the caller's back;
+; an alpha channel with every pixel opaque packs as it is.
 (define (grp-alpha port dir out base)
-  (let ((image (grp-load (string-append dir "/" base ".png"))))
-    (gimp-layer-add-alpha (grp-layer image))
+  (let ((image (grp-with-hole dir base)))
     (if (grp-try (lambda () (grp-save image (string-append out "/" base "-alpha.grp")) #t))
         (grp-line port "accepted-alpha " base)
         (grp-line port "refused-alpha " base " " grp-last-error))
+    (gimp-image-delete image))
+  (let ((image (grp-load (string-append dir "/" base ".png"))))
+    (gimp-layer-add-alpha (grp-layer image))
+    (grp-save image (string-append out "/" base "-opaque.grp"))
+    (grp-line port "packed-opaque " base)
     (gimp-image-delete image)))
 
 (define (grp-microseconds)
@@ -104,6 +127,13 @@
     (gimp-image-delete image)
     took))
 
+; What a refusal costs, as GIMP's load sees it: one try, in microseconds.
+(define (grp-time-refusal port dir base)
+  (let* ((start (grp-microseconds))
+         (loaded (grp-try (lambda () (grp-load (string-append dir "/" base ".grp")) #t)))
+         (took (- (grp-microseconds) start)))
+    (grp-line port "refusal " base " " took (if loaded " loaded" ""))))
+
 ; The fastest of `count` loads of each of two files, taken in turn so both see the same machine.
 (define (grp-time-pair port first second count)
   (let loop ((i 0) (best-first 0) (best-second 0))
@@ -115,7 +145,7 @@
           (loop (+ i 1) (if (or (= i 0) (< a best-first)) a best-first)
                 (if (or (= i 0) (< b best-second)) b best-second))))))
 
-; Needs grp-pictures and grp-declined, from the fixtures' cases.scm.
+; Needs grp-pictures, grp-declined and grp-hostile, from the fixtures' cases.scm.
 (define (grp-batch dir out)
   (let ((port (open-output-file (string-append out "/results.txt"))))
     (for-each (lambda (base) (grp-picture port dir out base)) grp-pictures)
@@ -125,16 +155,19 @@
       (grp-line port "alive " (car (gimp-image-width image)))
       (gimp-image-delete image))
     (for-each (lambda (base) (grp-from-png port dir out base)) '("palette16" "palette256"))
-    (for-each (lambda (base) (grp-convert port dir out base)) '("truecolor" "grey"))
+    (for-each (lambda (base) (grp-pack port dir out base)) '("truecolor" "grey"))
+    (grp-many-colours port dir out "many-colours")
     (grp-alpha port dir out "palette16")
+    (for-each (lambda (base) (grp-time-refusal port dir base)) grp-hostile)
     (grp-time-pair port (string-append dir "/big.grp") (string-append dir "/big.png") 5)
     (grp-time-pair port (string-append dir "/tiny.grp") (string-append dir "/tiny.png") 5)
     (grp-line port "done")
     (close-output-port port)))
 
 ; As from the menus (run in GIMP with its windows, under Xvfb): an RGB image
-; exports through GIMP's own conversion of a copy, said in a message; a GRP
-; opened and exported interactively round-trips.
+; of few colours packs exactly and stays RGB; transparent pixels are blended
+; onto the background colour, said in a message; a GRP opened and exported
+; interactively round-trips.
 (define (grp-interactive dir out)
   (let ((port (open-output-file (string-append out "/interactive.txt")))
         (image (grp-load (string-append dir "/truecolor.png"))))
@@ -142,6 +175,12 @@
                     (string-append out "/menu-truecolor.grp") (string-append out "/menu-truecolor.grp"))
     (grp-line port "exported truecolor, image type now " (car (gimp-image-base-type image)))
     (gimp-image-delete image)
+    (let ((holed (grp-with-hole dir "palette16"))
+          (grp (string-append out "/menu-alpha.grp")))
+      (gimp-context-set-background '(255 255 255))
+      (gimp-file-save RUN-INTERACTIVE holed (grp-layer holed) grp grp)
+      (grp-line port "exported alpha")
+      (gimp-image-delete holed))
     (let* ((path (string-append dir "/anime-317x203.grp"))
            (opened (car (file-grp-load RUN-INTERACTIVE path path)))
            (grp (string-append out "/menu-anime.grp")))
@@ -150,3 +189,17 @@
       (gimp-image-delete opened))
     (grp-line port "done")
     (close-output-port port)))
+
+; Under a Japanese locale, with GIMP's maximum new image size at 32 KiB: the plug-in's
+; own words and the library's, for one refusal of each, and GIMP's limit honoured.
+(define (grp-japanese dir out)
+  (let ((port (open-output-file (string-append out "/japanese.txt"))))
+    (grp-declined-file port dir "zero-width")
+    (grp-declined-file port dir "20000x20000")
+    (grp-declined-file port dir "anime-317x203")
+    (grp-line port "done")
+    (close-output-port port)))
+
+; One load of each file, in order, for the stage to match with the plug-in's peaks.
+(define (grp-peaks dir names)
+  (for-each (lambda (base) (grp-try (lambda () (grp-load (string-append dir "/" base)) #t))) names))

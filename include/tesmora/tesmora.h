@@ -172,7 +172,9 @@ typedef enum tesmora_limit {
 /* How to read a file. Set struct_size, leave the rest zero for the defaults:
  *     tesmora_options options = {.struct_size = sizeof options};
  *     options.max_pixels = 1u << 20;
- * A null pointer to options means the defaults. */
+ * A null pointer to options means the defaults. A struct larger than this
+ * version knows (from a later header) is taken when the fields it does not
+ * know are zero, and refused with TESMORA_ERR_ARGUMENT when one is set. */
 typedef struct tesmora_options {
     uint32_t struct_size;       /* sizeof(tesmora_options) */
     uint32_t flags;             /* TESMORA_OPTION_* */

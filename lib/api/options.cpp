@@ -1,5 +1,6 @@
 #include "api/options.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,12 +10,21 @@ constexpr uint32_t kKnownFlags = TESMORA_OPTION_KEEP_UNREACHED;
 
 uint64_t LimitOr(uint64_t given, uint64_t fallback) { return given == 0 ? fallback : given; }
 
+// A later header's fields this version cannot honour must be left zero: a
+// caller that set one would otherwise believe it taken.
+bool LaterFieldsZero(const tesmora_options* options) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(options);
+    for (size_t k = sizeof(tesmora_options); k < options->struct_size; ++k)
+        if (bytes[k] != 0) return false;
+    return true;
+}
+
 }  // namespace
 
 bool ReadOptions(const tesmora_options* options, Options* options_ret) {
     *options_ret = Options{};
     if (options == nullptr) return true;
-    if (options->struct_size == 0) return false;
+    if (options->struct_size == 0 || !LaterFieldsZero(options)) return false;
     tesmora_options given{};
     std::memcpy(&given, options, options->struct_size < sizeof given ? options->struct_size : sizeof given);
     if ((given.flags & ~kKnownFlags) != 0 || given.container > TESMORA_CONTAINER_AT_OFFSET ||

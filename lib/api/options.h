@@ -26,8 +26,8 @@ struct Options {
 
 // Reads `options` (null: the defaults): only its first struct_size bytes, the
 // fields behind them taking their defaults. False for a struct_size of 0, or
-// a flag, placement or judgement this version does not know, or only one of
-// allocate and release.
+// a flag, placement or judgement this version does not know, a nonzero byte
+// past the struct this version knows, or only one of allocate and release.
 bool ReadOptions(const tesmora_options* options, Options* options_ret);
 
 // The caller's info can hold every field this version writes.

@@ -1,28 +1,35 @@
 // The words of every status, in one place: each front-end shows these.
+// Every text is one entry with its words in each language; a sentence's
+// numbers are its arguments (%1 to %5), formatted once for every language.
 #include <cstdio>
 
 #include "tesmora/tesmora.h"
 
 namespace {
 
-const char* const kTexts[] = {
-    "ok",
-    "no SZDD container",
-    "not a GRP image",
-    "image shorter than its head",
-    "stream ends inside the image head",
-    "unsupported depth",
-    "width or height too large",
-    "picture sizes overflow",
-    "pixels exceed the expanded length",
-    "out of memory",
-    "invalid argument",
-    "stride smaller than a row",
-    "output buffer too small",
-    "picture too large for a GRP file",
-    "picture above a limit",
-    "more than 256 colours",
-    "transparent pixels",
+enum Language { kEnglish, kJapanese, kLanguages };
+
+using Words = const char* const[kLanguages];
+
+// The short text of each status, in the order of the enum.
+const char* const kTexts[][kLanguages] = {
+    {"ok", "正常"},
+    {"no SZDD container", "SZDD コンテナがありません"},
+    {"not a GRP image", "GRP 画像ではありません"},
+    {"image shorter than its head", "画像がヘッダーより短い"},
+    {"stream ends inside the image head", "画像ヘッダーの途中でストリームが終わっています"},
+    {"unsupported depth", "対応していない色深度"},
+    {"width or height too large", "幅か高さが大きすぎます"},
+    {"picture sizes overflow", "画像の大きさがあふれます"},
+    {"pixels exceed the expanded length", "画素が展開後の長さに収まりません"},
+    {"out of memory", "メモリが足りません"},
+    {"invalid argument", "引数が正しくありません"},
+    {"stride smaller than a row", "行の間隔が一行より短い"},
+    {"output buffer too small", "出力バッファーが小さすぎます"},
+    {"picture too large for a GRP file", "GRP ファイルにするには大きすぎる画像です"},
+    {"picture above a limit", "画像が上限を超えています"},
+    {"more than 256 colours", "色が 256 色を超えています"},
+    {"transparent pixels", "透明な画素があります"},
 };
 
 const char* const kNames[] = {
@@ -44,112 +51,186 @@ const char* const kNames[] = {
     "ERR_COLOURS",
     "ERR_TRANSPARENT",
 };
-static_assert(sizeof kNames == sizeof kTexts, "a name for every text");
+static_assert(sizeof kNames / sizeof kNames[0] == sizeof kTexts / sizeof kTexts[0], "a name for every text");
+static_assert(sizeof kNames / sizeof kNames[0] == TESMORA_ERR_TRANSPARENT + 1, "a text for every status");
 
-constexpr unsigned long kHead = TESMORA_HEAD_BYTES;
+// The sentences tesmora_explain gives, each with the same arguments in every language.
+Words kSummary = {"%1 x %2, %3 bits per pixel", "%1 x %2、%3 ビット/ピクセル"};
+Words kSummaryCut = {"%1 x %2, %3 bits per pixel, cut: the stream gives %4 of %5 pixel bytes",
+                     "%1 x %2、%3 ビット/ピクセル、途中で切れています: ストリームは画素 %5 バイトのうち %4 バイトしか出しません"};
+Words kHeaderCut = {"truncated: the SZDD header is cut short (%1 of %2 bytes)",
+                    "途中で切れています: SZDD ヘッダーが足りません (%2 バイトのうち %1 バイト)"};
+Words kNoContainer = {"not a GRP image (no SZDD container)", "GRP 画像ではありません (SZDD コンテナがありません)"};
+Words kNotGrp = {"not a GRP image (the container holds something else)",
+                 "GRP 画像ではありません (コンテナの中身は別のものです)"};
+Words kImageTooShort = {"truncated: the image is %1 bytes, less than its %2-byte head",
+                        "途中で切れています: 画像は %1 バイトで、%2 バイトのヘッダーより短い"};
+Words kHeadCut = {"truncated: the stream ends after %1 bytes of the %2-byte head",
+                  "途中で切れています: ストリームは %2 バイトのヘッダーのうち %1 バイトで終わっています"};
+Words kDepth = {"unsupported depth: %1 bits per pixel (only %2-bit images are read)",
+                "対応していない色深度です: %1 ビット/ピクセル (読めるのは %2 ビットの画像だけです)"};
+Words kDimensions = {"too large: width %1 or height %2 is above %3",
+                     "大きすぎます: 幅 %1 か高さ %2 が %3 を超えています"};
+Words kSizeOverflow = {"too large: %1 x %2 does not fit in %3 bits", "大きすぎます: %1 x %2 は %3 ビットに収まりません"};
+Words kPixelsExceed = {"truncated: %1 x %2 needs %3 bytes, image holds %4",
+                       "途中で切れています: %1 x %2 には %3 バイト要りますが、画像には %4 バイトしかありません"};
+Words kLimitWidth = {"too large: width %1 is above the limit of %2", "大きすぎます: 幅 %1 が上限の %2 を超えています"};
+Words kLimitHeight = {"too large: height %1 is above the limit of %2", "大きすぎます: 高さ %1 が上限の %2 を超えています"};
+Words kLimitPixels = {"too large: %1 x %2 is %3 pixels, above the limit of %4",
+                      "大きすぎます: %1 x %2 は %3 ピクセルで、上限の %4 を超えています"};
+Words kLimitOutput = {"too large: %1 x %2 decodes to %3 bytes, above the limit of %4",
+                      "大きすぎます: %1 x %2 は展開すると %3 バイトで、上限の %4 を超えています"};
+Words kLengthUnheld = {"out of memory: expanded length %1 cannot be held",
+                       "メモリが足りません: 展開後の長さ %1 バイトは確保できません"};
+Words kColours = {"too many colours: the picture has %1, a GRP image holds %2 (quantise it first)",
+                  "色が多すぎます: この画像は %1 色ですが、GRP 画像は %2 色までです (先に減色してください)"};
+Words kTransparent = {"transparent: %1 pixels are not opaque, and a GRP image has no transparency "
+                      "(flatten it onto a background colour first)",
+                      "透明な画素があります: %1 ピクセルが不透明ではなく、GRP 画像は透明を持てません "
+                      "(先に背景色と合成してください)"};
+
+// "ja", "ja-JP", "ja_JP.UTF-8", "JA": Japanese; anything else English.
+Language LanguageOf(const char* tag) {
+    if (tag == nullptr || (tag[0] | 0x20) != 'j' || (tag[1] | 0x20) != 'a') return kEnglish;
+    const char next = tag[2];
+    return next == 0 || next == '-' || next == '_' || next == '.' || next == '@' ? kJapanese : kEnglish;
+}
+
+// A sentence's numbers, formatted the one way every language shows them.
+struct Arguments {
+    static constexpr int kMost = 5;
+    char text[kMost][24] = {};
+    int count = 0;
+    Arguments& operator<<(unsigned long long v) {
+        if (count < kMost) std::snprintf(text[count++], sizeof text[0], "%llu", v);
+        return *this;
+    }
+    Arguments& operator<<(long long v) {
+        if (count < kMost) std::snprintf(text[count++], sizeof text[0], "%lld", v);
+        return *this;
+    }
+};
+
+// Writes `words` with each %N replaced by argument N into text (at most
+// capacity bytes with the terminating zero; capacity is at least 1).
+// Returns the length of the whole sentence.
+size_t Fill(const char* words, const Arguments& args, char* text, size_t capacity) {
+    size_t length = 0;
+    auto put = [&](char c) {
+        if (length + 1 < capacity) text[length] = c;
+        ++length;
+    };
+    for (const char* p = words; *p != 0; ++p) {
+        const int k = p[0] == '%' && p[1] >= '1' && p[1] <= '9' ? p[1] - '1' : -1;
+        if (k < 0) {
+            put(*p);
+            continue;
+        }
+        if (k < args.count)
+            for (const char* a = args.text[k]; *a != 0; ++a) put(*a);
+        ++p;
+    }
+    text[length + 1 < capacity ? length : capacity - 1] = 0;
+    return length;
+}
+
+using U = unsigned long long;
+
+// The sentence for `status` with its arguments, or null when the info holds
+// nothing more to say than the status text.
+const char* const* Sentence(tesmora_status status, const tesmora_info& info, Arguments* args) {
+    Arguments& a = *args;
+    const U w = info.width;
+    const U h = info.height;
+    switch (status) {
+    case TESMORA_OK:
+        a << w << h << static_cast<long long>(info.depth);
+        if (info.complete != 0) return kSummary;
+        a << U{info.pixel_bytes_produced} << U{info.pixel_bytes};
+        return kSummaryCut;
+    case TESMORA_ERR_NO_CONTAINER:
+        if (info.stored_length == 0) return kNoContainer;
+        a << U{info.stored_length} << U{14};
+        return kHeaderCut;
+    case TESMORA_ERR_NOT_GRP:
+        return kNotGrp;
+    case TESMORA_ERR_IMAGE_TOO_SHORT:
+        a << U{info.expanded_length} << U{TESMORA_HEAD_BYTES};
+        return kImageTooShort;
+    case TESMORA_ERR_HEAD_CUT:
+        a << U{info.head_bytes_produced} << U{TESMORA_HEAD_BYTES};
+        return kHeadCut;
+    case TESMORA_ERR_DEPTH:
+        a << static_cast<long long>(info.depth) << U{8};
+        return kDepth;
+    case TESMORA_ERR_DIMENSIONS:
+        a << w << h << U{TESMORA_MAX_DIMENSION};
+        return kDimensions;
+    case TESMORA_ERR_SIZE_OVERFLOW:
+        a << w << h << U{32};
+        return kSizeOverflow;
+    case TESMORA_ERR_PIXELS_EXCEED:
+        a << w << h << U{info.pixel_bytes} << U{info.pixel_bytes_held};
+        return kPixelsExceed;
+    case TESMORA_ERR_LIMIT:
+        switch (info.limit) {
+        case TESMORA_LIMIT_WIDTH:
+            a << U{info.limit_needed} << U{info.limit_value};
+            return kLimitWidth;
+        case TESMORA_LIMIT_HEIGHT:
+            a << U{info.limit_needed} << U{info.limit_value};
+            return kLimitHeight;
+        case TESMORA_LIMIT_PIXELS:
+            a << w << h << U{info.limit_needed} << U{info.limit_value};
+            return kLimitPixels;
+        case TESMORA_LIMIT_OUTPUT_BYTES:
+            a << w << h << U{info.limit_needed} << U{info.limit_value};
+            return kLimitOutput;
+        default:
+            return nullptr;
+        }
+    case TESMORA_ERR_NO_MEMORY:
+        if (info.expanded_length != UINT32_MAX) return nullptr;
+        a << U{info.expanded_length};
+        return kLengthUnheld;
+    case TESMORA_ERR_COLOURS:
+        a << U{info.colours} << U{256};
+        return kColours;
+    case TESMORA_ERR_TRANSPARENT:
+        a << U{info.transparent_pixels};
+        return kTransparent;
+    default:
+        return nullptr;
+    }
+}
+
+const char* StatusText(tesmora_status status, Language language) {
+    const auto k = static_cast<unsigned>(status);
+    if (k < sizeof kTexts / sizeof kTexts[0]) return kTexts[k][language] ? kTexts[k][language] : kTexts[k][kEnglish];
+    return language == kJapanese ? "不明な状態" : "unknown status";
+}
 
 }  // namespace
 
-extern "C" const char* tesmora_status_text(tesmora_status status) {
-    const auto k = static_cast<unsigned>(status);
-    return k < sizeof kTexts / sizeof kTexts[0] ? kTexts[k] : "unknown status";
-}
+extern "C" const char* tesmora_status_text(tesmora_status status) { return StatusText(status, kEnglish); }
 
 extern "C" const char* tesmora_status_name(tesmora_status status) {
     const auto k = static_cast<unsigned>(status);
     return k < sizeof kNames / sizeof kNames[0] ? kNames[k] : nullptr;
 }
 
-extern "C" size_t tesmora_explain(tesmora_status status, const tesmora_info* info, const char* /*language*/,
+extern "C" size_t tesmora_explain(tesmora_status status, const tesmora_info* info, const char* language,
                                   char* text, size_t capacity) {
     char scratch[1];
     if (text == nullptr || capacity == 0) {
         text = scratch;
         capacity = sizeof scratch;
     }
-    int n = -1;
-    if (info != nullptr && info->struct_size >= sizeof(tesmora_info)) {
-        const unsigned long w = info->width;
-        const unsigned long h = info->height;
-        switch (status) {
-        case TESMORA_OK:
-            if (info->complete != 0)
-                n = std::snprintf(text, capacity, "%lu x %lu, %d bits per pixel", w, h, static_cast<int>(info->depth));
-            else
-                n = std::snprintf(text, capacity, "%lu x %lu, %d bits per pixel, cut: the stream gives %lu of %lu pixel bytes",
-                                  w, h, static_cast<int>(info->depth),
-                                  static_cast<unsigned long>(info->pixel_bytes_produced),
-                                  static_cast<unsigned long>(info->pixel_bytes));
-            break;
-        case TESMORA_ERR_NO_CONTAINER:
-            if (info->stored_length > 0)
-                n = std::snprintf(text, capacity, "truncated: the SZDD header is cut short (%lu of 14 bytes)",
-                                  static_cast<unsigned long>(info->stored_length));
-            else
-                n = std::snprintf(text, capacity, "not a GRP image (no SZDD container)");
-            break;
-        case TESMORA_ERR_NOT_GRP:
-            n = std::snprintf(text, capacity, "not a GRP image (the container holds something else)");
-            break;
-        case TESMORA_ERR_IMAGE_TOO_SHORT:
-            n = std::snprintf(text, capacity, "truncated: the image is %lu bytes, less than its %lu-byte head",
-                              static_cast<unsigned long>(info->expanded_length), kHead);
-            break;
-        case TESMORA_ERR_HEAD_CUT:
-            n = std::snprintf(text, capacity, "truncated: the stream ends after %lu bytes of the %lu-byte head",
-                              static_cast<unsigned long>(info->head_bytes_produced), kHead);
-            break;
-        case TESMORA_ERR_DEPTH:
-            n = std::snprintf(text, capacity, "unsupported depth: %d bits per pixel (only 8-bit images are read)",
-                              static_cast<int>(info->depth));
-            break;
-        case TESMORA_ERR_DIMENSIONS:
-            n = std::snprintf(text, capacity, "too large: width %lu or height %lu is above %lu", w, h,
-                              static_cast<unsigned long>(TESMORA_MAX_DIMENSION));
-            break;
-        case TESMORA_ERR_SIZE_OVERFLOW:
-            n = std::snprintf(text, capacity, "too large: %lu x %lu does not fit in 32 bits", w, h);
-            break;
-        case TESMORA_ERR_PIXELS_EXCEED:
-            n = std::snprintf(text, capacity, "truncated: %lu x %lu needs %lu bytes, image holds %lu", w, h,
-                              static_cast<unsigned long>(info->pixel_bytes),
-                              static_cast<unsigned long>(info->pixel_bytes_held));
-            break;
-        case TESMORA_ERR_LIMIT: {
-            const auto needed = static_cast<unsigned long long>(info->limit_needed);
-            const auto limit = static_cast<unsigned long long>(info->limit_value);
-            if (info->limit == TESMORA_LIMIT_WIDTH)
-                n = std::snprintf(text, capacity, "too large: width %llu is above the limit of %llu", needed, limit);
-            else if (info->limit == TESMORA_LIMIT_HEIGHT)
-                n = std::snprintf(text, capacity, "too large: height %llu is above the limit of %llu", needed, limit);
-            else if (info->limit == TESMORA_LIMIT_PIXELS)
-                n = std::snprintf(text, capacity, "too large: %lu x %lu is %llu pixels, above the limit of %llu", w, h,
-                                  needed, limit);
-            else if (info->limit == TESMORA_LIMIT_OUTPUT_BYTES)
-                n = std::snprintf(text, capacity, "too large: %lu x %lu decodes to %llu bytes, above the limit of %llu",
-                                  w, h, needed, limit);
-            break;
-        }
-        case TESMORA_ERR_COLOURS:
-            n = std::snprintf(text, capacity,
-                              "too many colours: the picture has %lu, a GRP image holds 256 (quantise it first)",
-                              static_cast<unsigned long>(info->colours));
-            break;
-        case TESMORA_ERR_TRANSPARENT:
-            n = std::snprintf(text, capacity,
-                              "transparent: %lu pixels are not opaque, and a GRP image has no transparency "
-                              "(flatten it onto a background colour first)",
-                              static_cast<unsigned long>(info->transparent_pixels));
-            break;
-        case TESMORA_ERR_NO_MEMORY:
-            if (info->expanded_length == UINT32_MAX)
-                n = std::snprintf(text, capacity, "out of memory: expanded length %lu cannot be held",
-                                  static_cast<unsigned long>(info->expanded_length));
-            break;
-        default:
-            break;
-        }
-    }
-    if (n < 0) n = std::snprintf(text, capacity, "%s", tesmora_status_text(status));
-    return n < 0 ? 0 : static_cast<size_t>(n);
+    const Language l = LanguageOf(language);
+    Arguments args;
+    const char* const* words = nullptr;
+    if (info != nullptr && info->struct_size >= sizeof(tesmora_info)) words = Sentence(status, *info, &args);
+    // Words missing in a language fall back to English (a test fails on them).
+    if (words != nullptr) return Fill(words[l] != nullptr ? words[l] : words[kEnglish], args, text, capacity);
+    return Fill(StatusText(status, l), args, text, capacity);
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "decode/lzss_symbols.h"
+
 // The output itself serves as the window: the cell a match names lies a fixed
 // distance of 1 to 4096 bytes behind the write position, so each byte copied is
 // the output byte that many places back, or zero when it lies before the first
@@ -9,6 +11,10 @@
 // a window of its own whose 4096 bytes of history start as zeros.
 
 namespace {
+
+using lzss::Colours;
+using lzss::Indices;
+using lzss::Rgb;
 
 // The most stream bytes one group reads: its flag byte and eight matches.
 constexpr size_t kGroupInput = 1 + 8 * 2;
@@ -20,61 +26,10 @@ constexpr size_t kFastOutput = 7 * 18 + 24;
 // Four groups of eight literals: their flag bytes sit nine bytes apart.
 constexpr size_t kLiteralGroup = 9;
 
-inline void Copy8(uint8_t* to, const uint8_t* from) {
-    uint64_t v;
-    std::memcpy(&v, from, sizeof v);
-    std::memcpy(to, &v, sizeof v);
-}
-
-inline void Store8(uint8_t* to, uint64_t v) { std::memcpy(to, &v, sizeof v); }
-
-inline void Copy16(uint8_t* to, const uint8_t* from) {
-    uint8_t v[16];
-    std::memcpy(v, from, sizeof v);
-    std::memcpy(to, v, sizeof v);
-}
-
 // Distance from the write position back to `source`, 1 to 4096 (a source at
 // the write position itself names the byte produced 4096 bytes earlier).
 inline unsigned DistanceBack(size_t produced, unsigned source) {
     return ((kLzssFirstWritePosition + static_cast<unsigned>(produced) - source - 1) & 0xFFF) + 1;
-}
-
-// For a period of 2 to 7 bytes: the bits of one period, the factor that lays
-// copies of it side by side across 8 bytes, and the largest multiple of the
-// period that is at most 8 (where the next 8 bytes repeat the first).
-constexpr uint64_t kPeriodMask[8] = {0, 0, 0xFFFFull, 0xFFFFFFull, 0xFFFFFFFFull, 0xFFFFFFFFFFull,
-                                     0xFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFull};
-constexpr uint64_t kPeriodSpread[8] = {0, 0, 0x0001000100010001ull, 0x0001000001000001ull,
-                                       0x0000000100000001ull, 0x0000010000000001ull,
-                                       0x0001000000000001ull, 0x0100000000000001ull};
-constexpr uint8_t kPeriodStep[8] = {0, 0, 8, 6, 8, 5, 6, 7};
-
-// A match whose whole source lies behind `to`: it writes 24 bytes whatever
-// its length, and each chunk reads only bytes that are already final. Few
-// classes and no loops, as the branches these take are hard to predict.
-inline void CopyMatch(uint8_t* to, unsigned distance) {
-    const uint8_t* from = to - distance;
-    if (distance >= 8) {
-        Copy8(to, from);
-        Copy8(to + 8, from + 8);
-        Copy8(to + 16, from + 16);
-    } else if (distance == 1) {
-        const uint64_t fill = to[-1] * 0x0101010101010101ull;
-        Store8(to, fill);
-        Store8(to + 8, fill);
-        Store8(to + 16, fill);
-    } else {
-        // One load, whose bytes past the period are not final yet and are
-        // masked off; the three stores do not wait on each other.
-        uint64_t v;
-        std::memcpy(&v, from, sizeof v);
-        v = (v & kPeriodMask[distance]) * kPeriodSpread[distance];
-        const unsigned step = kPeriodStep[distance];
-        Store8(to, v);
-        Store8(to + step, v);
-        Store8(to + 2 * step, v);
-    }
 }
 
 // A match that reaches back before the first output byte, where the window
@@ -85,73 +40,23 @@ inline void CopyMatchFromStart(uint8_t* output, size_t produced, unsigned distan
         output[produced] = produced >= distance ? output[produced - distance] : 0;
 }
 
-// What one expanded byte becomes. Palette indices, a byte each, as the
-// stream gives them:
-struct Indices {
-    static constexpr size_t kBytes = 1;
-    void Literal(uint8_t* to, uint8_t index) const { *to = index; }
-    void EightLiterals(uint8_t* to, const uint8_t* from) const { Copy8(to, from); }
-    void Match(uint8_t* to, unsigned distance, unsigned) const { CopyMatch(to, distance); }
-    void CopyOne(uint8_t* to, unsigned distance) const { *to = to[-static_cast<ptrdiff_t>(distance)]; }
-};
-
-// or the index's four-byte entry of a colour table. A match copies colours
-// as it would copy indices, so a long one costs no more lookups than a
-// literal; it may write up to 24 colours.
-struct Colours {
-    static constexpr size_t kBytes = 4;
-    const uint32_t* table;
-    void Literal(uint8_t* to, uint8_t index) const { std::memcpy(to, &table[index], 4); }
-    void EightLiterals(uint8_t* to, const uint8_t* from) const {
-        // One load of eight indices; two colours to a store.
-        uint64_t indices;
-        std::memcpy(&indices, from, 8);
-#pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i, indices >>= 16) {
-            const uint64_t pair = table[indices & 0xFF] | uint64_t{table[(indices >> 8) & 0xFF]} << 32;
-            Store8(to + 8 * i, pair);
-        }
-    }
-    void Match(uint8_t* to, unsigned distance, unsigned length) const {
-        const uint8_t* from = to - 4 * static_cast<size_t>(distance);
-        if (distance >= 4) {
-            Copy16(to, from);
-            Copy16(to + 16, from + 16);
-            Copy16(to + 32, from + 32);
-            if (length > 12) {
-                Copy16(to + 48, from + 48);
-                Copy16(to + 64, from + 64);
-            }
-            return;
-        }
-        // One, two or three colours over and over: 16 bytes of them, stored
-        // a whole number of periods apart.
-        uint8_t pattern[16];
-        std::memcpy(pattern, from, 4);
-        std::memcpy(pattern + 4, distance == 1 ? from : from + 4, 4);
-        std::memcpy(pattern + 8, distance == 2 ? from : from + 4 * (distance - 1), 4);
-        std::memcpy(pattern + 12, distance == 3 ? from : pattern + 4, 4);
-        const size_t step = distance == 3 ? 12 : 16;
-        std::memcpy(to, pattern, 16);
-        std::memcpy(to + step, pattern, 16);
-        std::memcpy(to + 2 * step, pattern, 16);
-        std::memcpy(to + 3 * step, pattern, 16);
-        if (length > 12) {
-            std::memcpy(to + 4 * step, pattern, 16);
-            std::memcpy(to + 5 * step, pattern, 16);
-        }
-    }
-    void CopyOne(uint8_t* to, unsigned distance) const {
-        std::memcpy(to, to - 4 * static_cast<size_t>(distance), 4);
-    }
-};
+// The symbols in `bytes`, a whole number of them, modulo 2^32 (all a
+// distance needs): three-byte symbols by one multiplication with the inverse
+// of 3, no division.
+template <class Symbols>
+inline size_t SymbolsIn(size_t bytes) {
+    if constexpr (Symbols::kBytes == 3)
+        return static_cast<uint32_t>(static_cast<uint32_t>(bytes) * 0xAAAAAAABu);
+    else
+        return bytes / Symbols::kBytes;
+}
 
 // One token of a group whose bytes are known to be there. `base` is where
 // output byte 0 is, or lies a multiple of 4096 symbols from: only the
 // distance of a match is worked out from it.
 template <bool kEarly, class Symbols>
 inline void ExpandToken(const Symbols& symbols, bool literal, const uint8_t*& in, uint8_t*& out,
-                        uint8_t* base) {
+                        uint8_t* base, typename Symbols::Fill& fill) {
     if (literal) {
         symbols.Literal(out, *in++);
         out += Symbols::kBytes;
@@ -162,12 +67,12 @@ inline void ExpandToken(const Symbols& symbols, bool literal, const uint8_t*& in
     in += 2;
     unsigned source = lo | ((hi & 0xF0) << 4);
     unsigned length = (hi & 0x0F) + 3;
-    size_t produced = static_cast<size_t>(out - base) / Symbols::kBytes;
+    size_t produced = SymbolsIn<Symbols>(static_cast<size_t>(out - base));
     unsigned distance = DistanceBack(produced, source);
     if (kEarly && distance > produced)
         CopyMatchFromStart(base, produced, distance, length);
     else
-        symbols.Match(out, distance, length);
+        symbols.Match(out, distance, length, fill);
     out += length * Symbols::kBytes;
 }
 
@@ -175,7 +80,8 @@ inline void ExpandToken(const Symbols& symbols, bool literal, const uint8_t*& in
 // bytes and room for kFastOutput symbols remain. `kEarly` while fewer than
 // 4096 bytes exist and a source may still be a cell never written.
 template <bool kEarly, class Symbols>
-inline void ExpandGroup(const Symbols& symbols, const uint8_t*& in_ret, uint8_t*& out_ret, uint8_t* base) {
+inline void ExpandGroup(const Symbols& symbols, const uint8_t*& in_ret, uint8_t*& out_ret, uint8_t* base,
+                        typename Symbols::Fill& fill) {
     const uint8_t* in = in_ret;
     uint8_t* out = out_ret;
     const unsigned flags = *in++;
@@ -187,7 +93,7 @@ inline void ExpandGroup(const Symbols& symbols, const uint8_t*& in_ret, uint8_t*
     } else {
 #pragma GCC unroll 8
         for (unsigned bit = 0; bit < 8; ++bit)
-            ExpandToken<kEarly>(symbols, (flags >> bit) & 1, in, out, base);
+            ExpandToken<kEarly>(symbols, (flags >> bit) & 1, in, out, base, fill);
     }
     in_ret = in;
     out_ret = out;
@@ -202,6 +108,7 @@ inline void ExpandGroups(const Symbols& symbols, const uint8_t*& in_ret, const u
     constexpr size_t kGroupOut = 8 * Symbols::kBytes;
     const uint8_t* in = in_ret;
     uint8_t* out = out_ret;
+    typename Symbols::Fill fill;
     while (in <= inLast && out < outStop) {
         // Four groups need 36 of the kFastInput bytes and 32 symbols of the room.
         while (in[0] == 0xFF && in[kLiteralGroup] == 0xFF && in[2 * kLiteralGroup] == 0xFF &&
@@ -214,7 +121,7 @@ inline void ExpandGroups(const Symbols& symbols, const uint8_t*& in_ret, const u
             out += 4 * kGroupOut;
             if (in > inLast || out >= outStop) goto done;
         }
-        ExpandGroup<kEarly>(symbols, in, out, base);
+        ExpandGroup<kEarly>(symbols, in, out, base, fill);
     }
 done:
     in_ret = in;
@@ -231,8 +138,12 @@ static_assert(kLzssStagedWindowSize == kLzssWindowSize + kLzssStagedStretch + kS
 // index 0, so a match never needs to ask whether its source was written.
 template <class Symbols>
 uint8_t* StartHistory(const Symbols& symbols, uint8_t* window) {
-    for (size_t k = 0; k < kLzssWindowSize; ++k) symbols.Literal(window + k * Symbols::kBytes, 0);
-    return window + kLzssWindowSize * Symbols::kBytes;
+    // One symbol, then what is there copied after itself, doubling.
+    constexpr size_t kHistory = kLzssWindowSize * Symbols::kBytes;
+    symbols.ExactLiteral(window, 0);
+    for (size_t made = Symbols::kBytes; made < kHistory; made *= 2)
+        std::memcpy(window + made, window, made < kHistory - made ? made : kHistory - made);
+    return window + kHistory;
 }
 
 // Into a window, from a group start: whole groups begun while `out` is below
@@ -344,7 +255,7 @@ size_t ExpandPast(const Symbols& symbols, const uint8_t* stream, size_t streamLe
         for (unsigned bit = 0; bit < 8 && produced < outputCount; ++bit, flags >>= 1) {
             if (flags & 1) {
                 if (in == end) return produced;
-                symbols.Literal(output + produced++ * kSize, *in++);
+                symbols.ExactLiteral(output + produced++ * kSize, *in++);
                 continue;
             }
             if (end - in < 2) return produced;
@@ -420,4 +331,16 @@ size_t LzssExpandPast(const uint8_t* stream, size_t streamLength, size_t skip, u
 size_t LzssExpandPastColours(const uint8_t* stream, size_t streamLength, size_t skip, const uint32_t* colours,
                              uint8_t* output, size_t outputCount, uint8_t* window) {
     return ExpandPast(Colours{colours}, stream, streamLength, skip, output, outputCount, window);
+}
+
+size_t LzssExpandStagedRgb(const uint8_t* stream, size_t streamLength, size_t outputCount, const uint32_t* colours,
+                           uint8_t* window, LzssSink sink, void* context) {
+    const lzss::RgbTable table(colours);
+    return ExpandStaged(Rgb{table.entries}, stream, streamLength, outputCount, window, sink, context);
+}
+
+size_t LzssExpandPastRgb(const uint8_t* stream, size_t streamLength, size_t skip, const uint32_t* colours,
+                         uint8_t* output, size_t outputCount, uint8_t* window) {
+    const lzss::RgbTable table(colours);
+    return ExpandPast(Rgb{table.entries}, stream, streamLength, skip, output, outputCount, window);
 }

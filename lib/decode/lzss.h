@@ -57,3 +57,11 @@ size_t LzssExpandPast(const uint8_t* stream, size_t streamLength, size_t skip, u
 // The same, each byte written as its four-byte entry of `colours`.
 size_t LzssExpandPastColours(const uint8_t* stream, size_t streamLength, size_t skip, const uint32_t* colours,
                              uint8_t* output, size_t outputCount, uint8_t* window);
+
+// The staged and direct expansions once more, each expanded byte written as
+// the first three bytes of its entry of `colours` (RGB8): the window holds
+// three-byte colours. Cells never written read as entry 0.
+size_t LzssExpandStagedRgb(const uint8_t* stream, size_t streamLength, size_t outputCount, const uint32_t* colours,
+                           uint8_t* window, LzssSink sink, void* context);
+size_t LzssExpandPastRgb(const uint8_t* stream, size_t streamLength, size_t skip, const uint32_t* colours,
+                         uint8_t* output, size_t outputCount, uint8_t* window);

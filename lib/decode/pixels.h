@@ -1,9 +1,9 @@
 // Writing an accepted picture's pixels straight into the caller's rows: any
 // row stride, top-down or bottom-up, palette indices or colours through the
 // palette. The stream is expanded through a small window of the caller's
-// (RGBA8 as colours, so that matches need no lookups), or, where the rows are
-// contiguous and top-down, straight into them; no second full-size block is
-// ever needed.
+// (RGB8 and RGBA8 as colours of three or four bytes, so that matches need no
+// lookups), or, where the rows are contiguous and top-down, straight into
+// them; no second full-size block is ever needed.
 #pragma once
 
 #include <cstddef>

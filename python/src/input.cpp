@@ -6,24 +6,11 @@ namespace py = pybind11;
 
 namespace tesmora_python {
 
-namespace {
-
-[[noreturn]] void ThrowTypeError(PyObject* object, const char* argument, const char* expected) {
-    PyErr_Format(PyExc_TypeError, "%s must be %s, not %.200s", argument, expected, Py_TYPE(object)->tp_name);
-    throw py::error_already_set();
-}
-
-bool IsPath(PyObject* object) {
-    if (PyUnicode_Check(object)) return true;
-    // os.PathLike: a __fspath__ method on the type, as os.fspath looks for it.
-    if (PyBytes_Check(object) || PyByteArray_Check(object) || PyObject_CheckBuffer(object)) return false;
-    return PyObject_HasAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__fspath__") != 0;
-}
-
-}  // namespace
-
 InputBytes InputBytes::FromData(PyObject* data, const char* argument) {
-    if (!PyObject_CheckBuffer(data)) ThrowTypeError(data, argument, "a bytes-like object");
+    if (!PyObject_CheckBuffer(data)) {
+        PyErr_Format(PyExc_TypeError, "%s must be a bytes-like object, not %.200s", argument, Py_TYPE(data)->tp_name);
+        throw py::error_already_set();
+    }
     InputBytes in;
     // PyBUF_SIMPLE: one contiguous run of bytes, whatever the item type; BufferError otherwise.
     if (PyObject_GetBuffer(data, &in.view_, PyBUF_SIMPLE) != 0) throw py::error_already_set();
@@ -31,25 +18,15 @@ InputBytes InputBytes::FromData(PyObject* data, const char* argument) {
     return in;
 }
 
-InputBytes InputBytes::FromDataOrPath(PyObject* dataOrPath) {
-    if (!IsPath(dataOrPath)) {
-        if (!PyObject_CheckBuffer(dataOrPath))
-            ThrowTypeError(dataOrPath, "data_or_path", "bytes, bytearray, memoryview, str or os.PathLike");
-        return FromData(dataOrPath, "data_or_path");
-    }
-    // Python's own open(): every name os.fsencode accepts, and OSError with the name on failure.
-    py::object path = py::reinterpret_steal<py::object>(PyOS_FSPath(dataOrPath));
-    if (!path) throw py::error_already_set();
-    py::object file = py::module_::import("io").attr("open")(path, "rb");
-    py::object contents;
-    try {
-        contents = file.attr("read")();
-    } catch (py::error_already_set&) {
-        file.attr("close")();
-        throw;
-    }
-    file.attr("close")();
-    return FromData(contents.ptr(), "data_or_path");
+InputBytes InputBytes::Unchanging(PyObject* data, const char* argument) {
+    if (PyBytes_CheckExact(data)) return FromData(data, argument);
+    // A bytearray, a numpy array or a mapped file may change under a call that
+    // released the GIL: the verdict and the decode then read one copy.
+    const InputBytes view = FromData(data, argument);
+    py::object copy = py::reinterpret_steal<py::object>(
+        PyBytes_FromStringAndSize(reinterpret_cast<const char*>(view.data()), static_cast<Py_ssize_t>(view.size())));
+    if (!copy) throw py::error_already_set();
+    return FromData(copy.ptr(), argument);
 }
 
 InputBytes::InputBytes(InputBytes&& other) noexcept : view_(other.view_), held_(other.held_) {

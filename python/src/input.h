@@ -1,5 +1,5 @@
-// The bytes a call reads: a caller's bytes-like object, or a whole file read
-// by name. Held for the call, so the GIL can be released while they are read.
+// The bytes a call reads: a caller's bytes-like object, held for the call so
+// the GIL can be released while they are read.
 #pragma once
 
 #include <Python.h>
@@ -13,8 +13,9 @@ class InputBytes {
 public:
     // bytes, bytearray, memoryview or any C-contiguous buffer; TypeError otherwise.
     static InputBytes FromData(PyObject* data, const char* argument);
-    // A bytes-like object as above, or a str or os.PathLike naming a file to read.
-    static InputBytes FromDataOrPath(PyObject* dataOrPath);
+    // The same, as bytes that cannot change while the call reads them: a bytes
+    // object as it is, any other buffer copied once.
+    static InputBytes Unchanging(PyObject* data, const char* argument);
 
     InputBytes(InputBytes&& other) noexcept;
     InputBytes(const InputBytes&) = delete;

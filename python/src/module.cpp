@@ -42,8 +42,13 @@ void BindInfo(py::module_& m) {
         .def_property_readonly("height", [](const Info& i) { return i.facts.height; }, "Height in pixels.")
         .def_property_readonly("expanded_length", [](const Info& i) { return i.facts.expanded_length; },
                                "Length of the expanded image the container declares, in bytes.")
-        .def_property_readonly("complete", [](const Info& i) { return i.facts.complete != 0; },
-                               "True when the stream gives every pixel; False for a cut stream.")
+        .def_property_readonly("complete",
+                               [](const Info& i) -> py::object {
+                                   if (i.facts.complete < 0) return py::none();
+                                   return py::bool_(i.facts.complete != 0);
+                               },
+                               "True when the stream gives every pixel; False for a cut stream; None when\n"
+                               "not counted (info(..., count=False)).")
         .def_property_readonly("pixel_bytes", [](const Info& i) { return i.facts.pixel_bytes; },
                                "Pixel bytes the picture needs: width x height.")
         .def_property_readonly("pixel_bytes_produced", [](const Info& i) { return i.facts.pixel_bytes_produced; },
@@ -52,7 +57,7 @@ void BindInfo(py::module_& m) {
                                "The palette: 768 bytes, red, green, blue for each of 256 entries.")
         .def("__repr__", [](const Info& i) {
             return "<tesmora.Info " + std::to_string(i.facts.width) + "x" + std::to_string(i.facts.height) +
-                   (i.facts.complete ? "" : " cut: " + std::to_string(i.facts.pixel_bytes_produced) + " of " +
+                   (i.facts.complete != 0 ? "" : " cut: " + std::to_string(i.facts.pixel_bytes_produced) + " of " +
                                                 std::to_string(i.facts.pixel_bytes) + " pixel bytes") + ">";
         });
 }
@@ -98,39 +103,24 @@ PYBIND11_MODULE(_tesmora, m) {
     BindInfo(m);
     BindPicture(m);
 
-    m.def("probe", &tesmora_python::Probe, py::arg("data"),
-          "probe(data)\n--\n\n"
-          "Whether the first bytes of data look like a GRP file: an SZDD signature\n"
-          "among the first 2048 bytes and the letters GRP at the start of its stream.\n"
-          "Reads at most PROBE_BYTES bytes; data is any bytes-like object.");
-    m.def("info", &tesmora_python::ReadInfo, py::arg("data_or_path"),
-          "info(data_or_path)\n--\n\n"
-          "The facts of a whole GRP file, as an Info: judged as decode() judges it,\n"
-          "without producing pixels.\n"
-          "data_or_path is bytes, bytearray, memoryview (or another contiguous\n"
-          "buffer) holding the file, or a str or os.PathLike naming it.\n"
-          "Raises DecodeError with the reason when the file is not a picture,\n"
-          "MemoryError when it cannot be held, OSError when the file cannot be read,\n"
-          "TypeError for any other argument.");
-    m.def("decode", &tesmora_python::Decode, py::arg("data_or_path"), py::arg("mode") = "P",
-          "decode(data_or_path, mode='P')\n--\n\n"
-          "Decodes a whole GRP file into a Picture: palette indices for mode \"P\",\n"
-          "colours for \"RGB\" and \"RGBA\". data_or_path is as for info(). A cut\n"
-          "stream decodes, with complete False and index 0 where it ends. The GIL is\n"
-          "released while decoding, so threads decode in parallel.\n"
-          "Raises DecodeError, MemoryError, OSError or TypeError as info() does, and\n"
-          "ValueError for an unknown mode.");
-    m.def("encode", &tesmora_python::Encode, py::arg("indices"), py::arg("width"), py::arg("height"),
-          py::arg("palette"),
-          "encode(indices, width, height, palette)\n--\n\n"
-          "Writes a GRP file: indices holds width x height palette indices, top row\n"
-          "first (any bytes-like object, e.g. a C-contiguous numpy uint8 array),\n"
-          "palette 768 bytes of red, green, blue. The file expands with any SZDD\n"
-          "expander and decodes to the same indices and palette. The GIL is released\n"
-          "while encoding.\n"
-          "Raises ValueError for a wrong length or a picture too large for a GRP file,\n"
-          "MemoryError, TypeError for arguments that are not bytes-like.");
+    // The functions of the package: tesmora/_api.py reads files, checks the
+    // keyword arguments and documents them.
+    m.def("probe", &tesmora_python::Probe, py::arg("data"));
+    m.def("read_info", [](py::handle data, uint64_t maxWidth, uint64_t maxHeight, uint64_t maxPixels, bool count,
+                          py::handle filename) {
+        return tesmora_python::ReadInfo(data, {maxWidth, maxHeight, maxPixels}, count, filename);
+    });
+    m.def("decode", [](py::handle data, py::handle mode, uint64_t maxWidth, uint64_t maxHeight, uint64_t maxPixels,
+                       py::handle filename) {
+        return tesmora_python::Decode(data, mode, {maxWidth, maxHeight, maxPixels}, filename);
+    });
+    m.def("encode", &tesmora_python::Encode);
+    m.def("encode_colours", &tesmora_python::EncodeColours);
     m.attr("PROBE_BYTES") = TESMORA_PROBE_BYTES;
     m.attr("PALETTE_BYTES") = TESMORA_PALETTE_BYTES;
+    m.attr("DEFAULT_MAX_WIDTH") = TESMORA_DEFAULT_MAX_WIDTH;
+    m.attr("DEFAULT_MAX_HEIGHT") = TESMORA_DEFAULT_MAX_HEIGHT;
+    m.attr("DEFAULT_MAX_PIXELS") = TESMORA_DEFAULT_MAX_PIXELS;
+    m.attr("NO_LIMIT") = TESMORA_NO_LIMIT;
     m.attr("__version__") = tesmora_version();
 }

@@ -1,6 +1,6 @@
 import enum
 import os
-from typing import Literal, Union
+from typing import Literal, Optional, Tuple, Union
 
 _Data = Union[bytes, bytearray, memoryview]
 _DataOrPath = Union[bytes, bytearray, memoryview, str, os.PathLike[str], os.PathLike[bytes]]
@@ -24,11 +24,34 @@ class Status(enum.IntEnum):
     STRIDE = 11
     BUFFER_SIZE = 12
     TOO_LARGE = 13
+    LIMIT = 14
+    COLOURS = 15
+    TRANSPARENT = 16
+
+DEFAULT_MAX_WIDTH: int
+DEFAULT_MAX_HEIGHT: int
+DEFAULT_MAX_PIXELS: int
 
 class DecodeError(ValueError):
     status: Status
     message: str
-    def __init__(self, status: Status, message: str) -> None: ...
+    filename: Optional[Union[str, bytes]]
+    def __init__(self, status: Status, message: str, filename: Optional[Union[str, bytes]] = None) -> None: ...
+
+class DecompressionBombError(DecodeError):
+    limit: Literal["width", "height", "pixels"]
+    limit_value: int
+    needed: int
+    def __init__(self, status: Status, message: str, filename: Optional[Union[str, bytes]] = None,
+                 limit: Optional[str] = None, limit_value: Optional[int] = None, needed: Optional[int] = None) -> None: ...
+
+class EncodeError(ValueError):
+    status: Status
+    message: str
+    colours: Optional[int]
+    transparent_pixels: Optional[int]
+    def __init__(self, status: Status, message: str, colours: Optional[int] = None,
+                 transparent_pixels: Optional[int] = None) -> None: ...
 
 class Info:
     @property
@@ -38,7 +61,7 @@ class Info:
     @property
     def expanded_length(self) -> int: ...
     @property
-    def complete(self) -> bool: ...
+    def complete(self) -> Optional[bool]: ...
     @property
     def pixel_bytes(self) -> int: ...
     @property
@@ -65,6 +88,10 @@ class Picture:
     def __buffer__(self, flags: int, /) -> memoryview: ...
 
 def probe(data: _Data) -> bool: ...
-def info(data_or_path: _DataOrPath) -> Info: ...
-def decode(data_or_path: _DataOrPath, mode: Literal["P", "RGB", "RGBA"] = "P") -> Picture: ...
-def encode(indices: _Data, width: int, height: int, palette: _Data) -> bytes: ...
+def info(data_or_path: _DataOrPath, *, max_pixels: Optional[int] = ..., max_width: Optional[int] = ...,
+         max_height: Optional[int] = ..., count: bool = True) -> Info: ...
+def decode(data_or_path: _DataOrPath, mode: Literal["P", "RGB", "RGBA"] = "P", *, max_pixels: Optional[int] = ...,
+           max_width: Optional[int] = ..., max_height: Optional[int] = ...) -> Picture: ...
+def encode(pixels: _Data, width: int, height: int, palette: Optional[_Data] = None, *,
+           mode: Literal["P", "RGB", "RGBA"] = "P",
+           background: Union[None, int, Tuple[int, int, int]] = None) -> bytes: ...

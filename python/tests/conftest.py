@@ -1,8 +1,10 @@
 """What the tests share: the C library's own results on the standard cases
 (from tesmora_py_reference, built by CMake beside the module), and pictures it draws.
 
-TESMORA_REFERENCE names the program (default: build/native/python/tesmora_py_reference);
-with TESMORA_REQUIRE_REFERENCE=1 a missing program fails the run instead of skipping.
+TESMORA_REFERENCE names the program (default: build/native/python/tesmora_py_reference),
+TESMORA_MAKE_HOSTILE the program that writes the hostile-size table (default:
+build/native/bin/tesmora_make_hostile); with TESMORA_REQUIRE_REFERENCE=1 a missing
+program fails the run instead of skipping.
 """
 
 import dataclasses
@@ -53,6 +55,10 @@ class Reference:
             self.run("head-only", width, height, out)
             return out.read_bytes()
 
+    def status_names(self):
+        """tesmora_status_name of every status the library knows, in its order."""
+        return [line.split()[1] for line in self.run("status-names").splitlines()]
+
     def cases(self, *files):
         with tempfile.TemporaryDirectory() as scratch:
             folder = pathlib.Path(scratch)
@@ -70,13 +76,21 @@ class Reference:
             return cases
 
 
-def _reference_or_reason():
-    path = pathlib.Path(os.environ.get("TESMORA_REFERENCE") or ROOT / "build/native/python/tesmora_py_reference")
+def _program_or_reason(variable, default, target):
+    path = pathlib.Path(os.environ.get(variable) or ROOT / default)
     if path.is_file() and os.access(path, os.X_OK):
-        return Reference(path), None
-    reason = f"no reference program at {path} (cmake --build --preset native --target tesmora_py_reference)"
+        return path, None
+    reason = f"no program at {path} (cmake --build --preset native --target {target})"
     if os.environ.get("TESMORA_REQUIRE_REFERENCE") == "1":
         pytest.fail(reason, pytrace=False)
+    return None, reason
+
+
+def _reference_or_reason():
+    path, reason = _program_or_reason("TESMORA_REFERENCE", "build/native/python/tesmora_py_reference",
+                                      "tesmora_py_reference")
+    if path:
+        return Reference(path), None
     return None, reason
 
 
@@ -113,3 +127,25 @@ def reference():
 @pytest.fixture(scope="session")
 def sample_bytes():
     return SAMPLE.read_bytes()
+
+
+@dataclasses.dataclass
+class HostileFile:
+    name: str
+    path: pathlib.Path
+    status: str  # the library's status name with the default limits
+
+
+@pytest.fixture(scope="session")
+def hostile_files(tmp_path_factory):
+    """The hostile-size table's GRP files (testing/hostile.h), as tesmora_make_hostile writes them."""
+    program, reason = _program_or_reason("TESMORA_MAKE_HOSTILE", "build/native/bin/tesmora_make_hostile",
+                                         "tesmora_make_hostile")
+    if program is None:
+        pytest.skip(reason)
+    folder = tmp_path_factory.mktemp("hostile")
+    listing = subprocess.run([str(program), str(folder)], check=True, capture_output=True, text=True).stdout
+    files = [HostileFile(name, folder / name, status) for name, status in (line.split() for line in listing.splitlines())
+             if name.endswith(".grp")]
+    assert files
+    return files

@@ -4,6 +4,7 @@
 //   tesmora_py_reference synth KIND W H SEED OUT   a drawn picture (anime, photo, random, flat) as GRP
 //   tesmora_py_reference time FILE FORMAT REPEATS  best seconds of a decode (p, rgb, rgba)
 //   tesmora_py_reference head-only W H OUT         a W x H picture whose stream ends after its head
+//   tesmora_py_reference status-names              tesmora_status_name of every status, one a line
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -172,6 +173,12 @@ int Time(char** argv) {
     return 0;
 }
 
+int StatusNames() {
+    for (int k = 0; const char* name = tesmora_status_name(static_cast<tesmora_status>(k)); ++k)
+        std::printf("%d %s\n", k, name);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,7 +187,8 @@ int main(int argc, char** argv) {
     if (command == "synth" && argc == 7) return Synth(argv);
     if (command == "time" && argc == 5) return Time(argv);
     if (command == "head-only" && argc == 5) return HeadOnly(argv);
-    std::fprintf(stderr, "usage: %s cases DIR [FILE...] | synth KIND W H SEED OUT | time FILE p|rgb|rgba REPEATS | head-only W H OUT\n",
+    if (command == "status-names" && argc == 2) return StatusNames();
+    std::fprintf(stderr, "usage: %s cases DIR [FILE...] | synth KIND W H SEED OUT | time FILE p|rgb|rgba REPEATS | head-only W H OUT | status-names\n",
                  argv[0]);
     return 2;
 }

@@ -17,7 +17,7 @@ import tesmora.pillow
 from conftest import standard_cases
 
 UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
-PILLOW_ERRORS = (tesmora.DecodeError, MemoryError, UnidentifiedImageError, Image.DecompressionBombError)
+PILLOW_ERRORS = (tesmora.DecodeError, UnidentifiedImageError, Image.DecompressionBombError)
 
 
 def check_every_entry_point(data):
@@ -25,7 +25,7 @@ def check_every_entry_point(data):
     tesmora.probe(data)
     try:
         info = tesmora.info(data)
-    except (tesmora.DecodeError, MemoryError) as error:
+    except tesmora.DecodeError as error:
         verdict = type(error), str(error)
         for mode in ("P", "RGB", "RGBA"):
             with pytest.raises(verdict[0]) as excinfo:
@@ -69,13 +69,67 @@ def test_bytes_flipped_and_garbage(reference):
         check_every_entry_point(data)
 
 
-def test_tiny_file_asking_for_gigabytes(reference):
-    data = reference.head_only(65535, 65535)
-    info = tesmora.info(data)
-    assert (info.width, info.height, info.complete, info.pixel_bytes_produced) == (65535, 65535, False, 0)
-    # Pillow's own guard against such files stays in force.
-    with pytest.raises(Image.DecompressionBombError):
-        Image.open(io.BytesIO(data))
+NO_LIMITS = {"max_pixels": None, "max_width": None, "max_height": None}
+
+
+def test_hostile_table_through_every_entry_point(hostile_files):
+    """Tiny files declaring huge pictures: refused from their first bytes, before any allocation."""
+    for f in hostile_files:
+        facts = tesmora.info(f.path, count=False, **NO_LIMITS) if f.status == "ERR_LIMIT" else None
+        for call in (lambda: tesmora.info(f.path), lambda: tesmora.info(f.path.read_bytes(), count=False),
+                     *(lambda mode=mode: tesmora.decode(f.path, mode) for mode in ("P", "RGB", "RGBA"))):
+            with pytest.raises(tesmora.DecodeError) as excinfo:
+                call()
+            error = excinfo.value
+            assert error.status.name == f.status.removeprefix("ERR_"), f.name
+            if f.status == "ERR_LIMIT":
+                # Pillow's exception for the same thing, and the numbers of the limit it met.
+                assert isinstance(error, tesmora.DecompressionBombError) and isinstance(error, ValueError)
+                assert error.limit in ("width", "height", "pixels"), f.name
+                assert error.needed > error.limit_value
+                assert error.needed == {"width": facts.width, "height": facts.height,
+                                        "pixels": facts.width * facts.height}[error.limit]
+            else:
+                # A declared length of 2^32 - 1 is the file's fault, not the machine's.
+                assert type(error) is tesmora.DecodeError and not isinstance(error, MemoryError)
+        # Pillow judges the size by its own MAX_IMAGE_PIXELS, as for every format.
+        if facts is not None and facts.width * facts.height > 2 * Image.MAX_IMAGE_PIXELS:
+            with pytest.raises(Image.DecompressionBombError):
+                Image.open(f.path)
+        elif facts is not None:
+            with Image.open(f.path) as im:
+                im.load()
+                assert im.size == (facts.width, facts.height) and im.info["complete"] is False
+        else:
+            with pytest.raises(tesmora.DecodeError) as excinfo:
+                Image.open(f.path)
+            assert str(excinfo.value).startswith(str(f.path) + ": ")
+
+
+def test_limits_are_the_callers_to_choose(sample_bytes):
+    pixels = 317 * 203
+    assert tesmora.decode(sample_bytes, max_pixels=pixels, max_width=317, max_height=203).width == 317
+    for limits, limit, value, needed in [({"max_pixels": pixels - 1}, "pixels", pixels - 1, pixels),
+                                         ({"max_width": 316}, "width", 316, 317),
+                                         ({"max_height": 1}, "height", 1, 203)]:
+        for call in (tesmora.decode, tesmora.info):
+            with pytest.raises(tesmora.DecompressionBombError) as excinfo:
+                call(sample_bytes, **limits)
+            assert (excinfo.value.limit, excinfo.value.limit_value, excinfo.value.needed) == (limit, value, needed)
+            assert excinfo.value.status is tesmora.Status.LIMIT
+    assert tesmora.DEFAULT_MAX_PIXELS == 178956970 == 2 * (1024 * 1024 * 1024 // 4 // 3)
+    for wrong, error in [(0, ValueError), (-5, ValueError), (2.5, TypeError), ("10", TypeError), (True, TypeError)]:
+        with pytest.raises(error, match="max_pixels"):
+            tesmora.decode(sample_bytes, max_pixels=wrong)
+
+
+def test_a_lifted_limit_decodes_what_the_stream_gives(reference):
+    data = reference.head_only(40000, 2)
+    with pytest.raises(tesmora.DecompressionBombError):
+        tesmora.decode(data)
+    picture = tesmora.decode(data, max_width=None)
+    assert (picture.width, picture.height, picture.complete) == (40000, 2, False)
+    assert picture.tobytes() == bytes(80000)
 
 
 @pytest.mark.skipif(UNDER_ASAN, reason="AddressSanitizer reserves more address space than the limit allows")
@@ -87,7 +141,7 @@ def test_memory_not_available_raises_memory_error(reference, tmp_path):
         "resource.setrlimit(resource.RLIMIT_AS, (1 << 31, 1 << 31))\n"
         "for mode in ('P', 'RGB', 'RGBA'):\n"
         "    try:\n"
-        "        tesmora.decode(sys.argv[1], mode)\n"
+        "        tesmora.decode(sys.argv[1], mode, max_pixels=None, max_width=None, max_height=None)\n"
         "    except MemoryError:\n"
         "        print(mode, 'MemoryError')\n"
     )
@@ -97,7 +151,7 @@ def test_memory_not_available_raises_memory_error(reference, tmp_path):
 
 
 def test_bytes_changing_while_threads_decode(reference):
-    # A bytearray cannot be resized while it is read, but its contents can change under the reader.
+    # Another thread rewrites the head, sizes included, while the calls run with the GIL released.
     data = bytearray(reference.synth("anime", 512, 512))
     original = bytes(data)
     stop = threading.Event()
@@ -107,33 +161,25 @@ def test_bytes_changing_while_threads_decode(reference):
         while not stop.is_set():
             try:
                 outcomes.append(tesmora.decode(data, "RGBA").complete)
-            except (tesmora.DecodeError, MemoryError):
-                outcomes.append("declined")
+            except tesmora.DecodeError as error:
+                outcomes.append(error.status)
 
     threads = [threading.Thread(target=decode) for _ in range(4)]
     for t in threads:
         t.start()
     rng = random.Random(3)
-    refused = False
     try:
-        for _ in range(2000):
-            k = rng.randrange(14, 2048)
+        for _ in range(20000):
+            k = rng.randrange(14, 1200)
             data[k] ^= 0xFF
             data[k] ^= 0xFF
-        while not refused:
-            try:
-                data.append(0)
-            except BufferError:
-                refused = True
-                continue
-            while True:
-                try:
-                    del data[-1]
-                    break
-                except BufferError:
-                    refused = True
+        # The calls hold the buffer only while they copy it: it may be resized meanwhile.
+        data.append(0)
+        del data[-1]
     finally:
         stop.set()
         for t in threads:
             t.join()
-    assert refused and outcomes and bytes(data) == original
+    assert outcomes and bytes(data) == original
+    # The verdict and the decode read one copy: never a "buffer too small" that the caller did not cause.
+    assert tesmora.Status.BUFFER_SIZE not in outcomes

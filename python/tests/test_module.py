@@ -15,21 +15,21 @@ import numpy
 import pytest
 
 import tesmora
-from conftest import MODES, SAMPLE, ROOT
+from conftest import MODES, SAMPLE, ROOT, standard_cases
 
 CHANNELS = {"P": 1, "RGB": 3, "RGBA": 4}
 PALETTE = bytes(range(256)) * 3
 
 
 def expected_error(case):
-    return MemoryError if case.status == tesmora.Status.NO_MEMORY else tesmora.DecodeError
+    # Every verdict on a file, a declared length no memory can hold included, is a DecodeError.
+    return tesmora.DecodeError
 
 
 def check_error(excinfo, case):
     assert str(excinfo.value) == case.explanation
-    if excinfo.type is tesmora.DecodeError:
-        assert excinfo.value.status is tesmora.Status(case.status)
-        assert excinfo.value.message == case.explanation
+    assert excinfo.value.status is tesmora.Status(case.status)
+    assert excinfo.value.message == case.explanation and excinfo.value.filename is None
 
 
 def test_info_matches_library(case):
@@ -60,6 +60,65 @@ def test_decode_matches_library(case, mode):
     shape = (case.height, case.width) + ((CHANNELS[mode],) if mode != "P" else ())
     assert picture.pixels.shape == shape and picture.pixels.readonly
     assert bytes(picture) == case.decoded[mode]
+
+
+def test_errors_name_the_file_and_agree_with_bytes(tmp_path):
+    for case in [c for c in standard_cases() if c.status != 0]:
+        path = tmp_path / "declined ü.grp"
+        path.write_bytes(case.data)
+        for call in (tesmora.info, tesmora.decode):
+            with pytest.raises(tesmora.DecodeError) as excinfo:
+                call(path)
+            error = excinfo.value
+            assert (error.status, error.message) == (tesmora.Status(case.status), case.explanation), case.name
+            assert error.filename == str(path) and str(error) == f"{path}: {case.explanation}"
+            again = pickle.loads(pickle.dumps(error))
+            assert (again.status, again.filename, str(again)) == (error.status, error.filename, str(error))
+
+
+def test_only_the_first_bytes_are_read_of_a_file_that_is_no_grp(tmp_path, sample_bytes):
+    # 64 GiB that hold no GRP (a sparse file, no disk used): judged from its first bytes alone.
+    path = tmp_path / "huge.bin"
+    with open(path, "wb") as f:
+        f.write(b"not a picture\0")
+        f.truncate(64 << 30)
+    for call in (tesmora.info, tesmora.decode):
+        with pytest.raises(tesmora.DecodeError) as excinfo:
+            call(path)
+        assert excinfo.value.status is tesmora.Status.NO_CONTAINER
+    # A signature near the end of the first 2048 bytes: the same verdict from the name as from the bytes.
+    for offset in (2034, 2040, 2047):
+        data = b"x" * offset + sample_bytes
+        path.write_bytes(data)
+        for call in (tesmora.info, tesmora.decode):
+            with pytest.raises(tesmora.DecodeError) as by_bytes:
+                call(data)
+            with pytest.raises(tesmora.DecodeError) as by_name:
+                call(path)
+            assert by_name.value.message == by_bytes.value.message
+
+
+def test_special_files_are_refused_without_waiting(tmp_path):
+    fifo = tmp_path / "pipe.grp"
+    os.mkfifo(fifo)  # no writer: an open for reading that waited would never return
+    refusals = [(fifo, "a FIFO"), ("/dev/zero", "a character device"), (tmp_path, "a directory")]
+    for path, kind in refusals:
+        for call in (tesmora.info, tesmora.decode):
+            with pytest.raises(OSError) as excinfo:
+                call(path)
+            assert excinfo.value.filename == str(path)
+            assert f"{kind}, not a file" in str(excinfo.value)
+    with pytest.raises(IsADirectoryError):
+        tesmora.decode(tmp_path)
+
+
+def test_status_names_come_from_the_library(reference):
+    names = reference.status_names()
+    assert [s.name for s in tesmora.Status] == [n.removeprefix("ERR_") for n in names]
+    assert [s.value for s in tesmora.Status] == list(range(len(names)))
+    stub = ast.parse((pathlib.Path(tesmora.__file__).parent / "__init__.pyi").read_text(encoding="utf-8"))
+    status = next(n for n in stub.body if isinstance(n, ast.ClassDef) and n.name == "Status")
+    assert [t.id for n in status.body if isinstance(n, ast.Assign) for t in n.targets] == [s.name for s in tesmora.Status]
 
 
 def test_every_kind_of_input(tmp_path, sample_bytes):
@@ -110,6 +169,59 @@ def test_encode_decode_round_trip(width, height):
     # A numpy array of indices goes straight in.
     array = numpy.frombuffer(indices, numpy.uint8).reshape(height, width)
     assert tesmora.encode(array, width, height, numpy.frombuffer(palette, numpy.uint8)) == data
+
+
+def colour_picture(width, height, colours, channels, seed):
+    rng = random.Random(seed)
+    table = [bytes(rng.randrange(256) for _ in range(3)) + (b"\xff" if channels == 4 else b"") for _ in range(colours)]
+    table = list(dict.fromkeys(table))  # distinct
+    return b"".join(table[i % len(table)] if i < len(table) else rng.choice(table) for i in range(width * height)), table
+
+
+@pytest.mark.parametrize("mode,channels", [("RGB", 3), ("RGBA", 4)])
+def test_encode_packs_colours_exactly(mode, channels):
+    for colours in (1, 16, 256):
+        pixels, table = colour_picture(40, 30, colours, channels, seed=colours)
+        data = tesmora.encode(pixels, 40, 30, mode=mode)
+        picture = tesmora.decode(data, mode)
+        assert picture.tobytes() == pixels
+        # Entries in the order the colours first appear; the rest black.
+        assert picture.palette == b"".join(c[:3] for c in table) + bytes(768 - 3 * len(table))
+    # A numpy array of shape (height, width, channels) goes straight in.
+    array = numpy.frombuffer(pixels, numpy.uint8).reshape(30, 40, channels)
+    assert tesmora.encode(array, 40, 30, mode=mode) == data
+
+
+def test_encode_refuses_what_a_grp_cannot_hold():
+    pixels, _ = colour_picture(40, 30, 257, 3, seed=5)
+    with pytest.raises(tesmora.EncodeError) as excinfo:
+        tesmora.encode(pixels, 40, 30, mode="RGB")
+    assert (excinfo.value.status, excinfo.value.colours) == (tesmora.Status.COLOURS, 257)
+    assert "257" in str(excinfo.value) and isinstance(excinfo.value, ValueError)
+    rgba = bytearray(b"\x10\x20\x30\xff" * 12)
+    rgba[7] = 0
+    rgba[11] = 128
+    with pytest.raises(tesmora.EncodeError) as excinfo:
+        tesmora.encode(rgba, 4, 3, mode="RGBA")
+    assert (excinfo.value.status, excinfo.value.transparent_pixels) == (tesmora.Status.TRANSPARENT, 2)
+    assert "2 pixels are not opaque" in str(excinfo.value)
+    # Flattened onto the colour the caller names, rounded to nearest.
+    for background in ((255, 255, 255), 0xFFFFFF):
+        picture = tesmora.decode(tesmora.encode(rgba, 4, 3, mode="RGBA", background=background), "RGB")
+        half = bytes((c * 128 + 255 * 127 + 127) // 255 for c in (0x10, 0x20, 0x30))
+        assert picture.tobytes()[3:12] == b"\xff\xff\xff" + half + b"\x10\x20\x30"
+    calls = [
+        (TypeError, lambda: tesmora.encode(b"", 0, 0)),
+        (ValueError, lambda: tesmora.encode(b"", 0, 0, PALETTE, background=(1, 2, 3))),
+        (ValueError, lambda: tesmora.encode(b"", 0, 0, PALETTE, mode="RGB")),
+        (ValueError, lambda: tesmora.encode(rgba, 4, 3, mode="RGBA", background=(256, 0, 0))),
+        (ValueError, lambda: tesmora.encode(rgba, 4, 3, mode="RGBA", background="white")),
+        (ValueError, lambda: tesmora.encode(rgba, 4, 3, mode="L")),
+        (ValueError, lambda: tesmora.encode(rgba[:-1], 4, 3, mode="RGBA")),
+    ]
+    for error, call in calls:
+        with pytest.raises(error):
+            call()
 
 
 def test_probe(sample_bytes):
@@ -172,8 +284,6 @@ def test_unreadable_files_raise_os_error(tmp_path):
     with pytest.raises(FileNotFoundError) as excinfo:
         tesmora.decode(missing)
     assert excinfo.value.filename == str(missing)
-    with pytest.raises(IsADirectoryError):
-        tesmora.info(str(tmp_path))
 
 
 def test_non_contiguous_buffers_are_refused(sample_bytes):
@@ -189,10 +299,12 @@ def test_stubs_docstrings_and_names_agree():
     assert stubbed - {"_Data", "_DataOrPath"} == public
     assert (pathlib.Path(tesmora.__file__).parent / "py.typed").is_file()
     text = pydoc.render_doc(tesmora, renderer=pydoc.plaintext)
-    for name in ("probe(data)", "info(data_or_path)", "decode(data_or_path, mode='P')",
-                 "encode(indices, width, height, palette)", "class DecodeError", "class Picture", "class Info"):
+    for name in ("probe(data)", "info(data_or_path, *, max_pixels=178956970", "decode(data_or_path, mode='P', *",
+                 "encode(pixels, width, height, palette=None, *, mode='P', background=None)", "class DecodeError",
+                 "class DecompressionBombError", "class EncodeError", "class Picture", "class Info"):
         assert name in text
-    for name in public - {"__version__", "PROBE_BYTES", "PALETTE_BYTES"}:
+    for name in public - {"__version__", "PROBE_BYTES", "PALETTE_BYTES", "DEFAULT_MAX_WIDTH", "DEFAULT_MAX_HEIGHT",
+                          "DEFAULT_MAX_PIXELS"}:
         assert getattr(tesmora, name).__doc__, name
 
 

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # tesmora.exe under Wine, as a Japanese and a Western user run it: file and
 # folder names in Japanese, with accents and emoji, on the command line, in
-# folders walked, in what it prints to a pipe and in JSON; pictures that come
-# back identical to the Linux tool's; PNGs the size of the Linux tool's;
-# standard input and output untouched; and Ctrl-C leaving nothing behind.
+# folders walked and in JSON; text to a pipe in the console's code page;
+# messages in Japanese for a Japanese display language; pictures that come
+# back identical to the Linux tool's, a 16-colour 24-bit BMP packed exactly and
+# one of 4096 colours refused with its count; the hostile table refused; PNGs
+# the size of the Linux tool's; standard input and output untouched; and
+# Ctrl-C leaving nothing behind.
 # lane: wine
 # packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build windows tool-windows
 set -euo pipefail
@@ -16,7 +19,7 @@ for loc in ja_JP de_DE; do
   locale -a | grep -qix "$loc.utf8" || localedef -i "$loc" -f UTF-8 "$loc.UTF-8"
 done
 
-bash scripts/build-tree.sh native tesmora_cli tesmora_make_sample
+bash scripts/build-tree.sh native tesmora_cli tesmora_make_sample tesmora_make_hostile
 bash scripts/build-tree.sh win32 tesmora_cli
 exe="$root/build/win32/bin/tesmora.exe"
 native="$root/build/native/bin/tesmora"
@@ -42,17 +45,31 @@ version=$(wine "$exe" --version | tr -d '\r')
 names=("日本語の絵.grp" "フォルダ/café déjà.grp" "emoji 🎨.grp" "Ünïcödé/ñandú ß.grp")
 for loc in ja_JP.UTF-8 de_DE.UTF-8; do
   echo "--- $loc"
-  export LANG="$loc" LC_ALL="$loc"
+  # The code page from the locale, the messages in English for the checks below.
+  unset LC_ALL
+  export LANG="$loc" LC_CTYPE="$loc" LC_MESSAGES=C
+  cp=$([[ $loc == ja_JP* ]] && echo CP932 || echo CP1252)
   rm -rf in out back a b clash
   mkdir -p in/フォルダ in/Ünïcödé
   for n in "${names[@]}"; do cp "$root/examples/sample.grp" "in/$n"; done
   cp drawn.grp "in/大きい.grp"
 
-  # Names given on the command line, and printed back to a pipe as UTF-8.
-  # Windows shows its own separator.
-  (cd in && wine "$exe" info "${names[@]}") | tr '\\' / > info.txt
+  # Names given on the command line come back exactly in JSON (UTF-8).
+  (cd in && wine "$exe" info --json "${names[@]}") > args.json
+  python3 - args.json "${names[@]}" <<'PY'
+import json, sys
+found = {o["file"].replace("\\", "/") for o in json.load(open(sys.argv[1]))}
+for n in sys.argv[2:]:
+    assert n in found, (n, found)
+PY
+  # Text to a pipe is in the console's code page, as `type` and `findstr` read
+  # it: every name the code page can hold shows, the others as "?".
+  (cd in && wine "$exe" info "${names[@]}") > info.raw
+  iconv -f "$cp" -t UTF-8 info.raw | tr '\\' / > info.txt
   for n in "${names[@]}"; do
-    grep -qF "$n: 317 x 203, 8 bits per pixel" info.txt || fail "info lost the name $n"
+    if printf '%s' "$n" | iconv -f UTF-8 -t "$cp" >/dev/null 2>&1; then
+      grep -qF "$n: 317 x 203, 8 bits per pixel" info.txt || { cat info.txt; fail "info lost the name $n"; }
+    fi
   done
   # Names found by walking a folder, in JSON.
   wine "$exe" info --json in > info.json
@@ -91,6 +108,46 @@ PY
   # Standard input and output pass bytes untouched (no CR/LF translation).
   wine "$exe" convert - -o - -q < "in/大きい.grp" > piped.png
   cmp -s piped.png "out/出力/大きい.png" || fail "convert - -o - changed the bytes"
+done
+
+# A Japanese user: messages in Japanese from the catalogue built in, chosen by
+# the UI language, in the console's code page (932) when written to a file.
+status=0
+LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 wine "$exe" convert missing.grp -o x.png 2> ja.raw || status=$?
+[[ $status -eq 1 ]] || fail "a missing file exited $status"
+iconv -f CP932 -t UTF-8 ja.raw > ja.txt || fail "its Japanese is not in code page 932"
+grep -q "missing.grp: 開けません" ja.txt && grep -q "変換 0、警告 0、スキップ 0、失敗 1" ja.txt || { cat ja.txt; fail "no Japanese"; }
+# Packing: a 16-colour 24-bit BMP as Paint saves it comes back exactly, and a
+# picture that needs a quantiser is refused with its count.
+python3 - <<'PY'
+import struct
+def bmp(name, w, h, colour):
+    stride = (w * 3 + 3) & ~3
+    rows = b"".join(b"".join(bytes(colour(x, y)) for x in range(w)).ljust(stride, b"\0") for y in range(h - 1, -1, -1))
+    head = b"BM" + struct.pack("<IHHI", 54 + len(rows), 0, 0, 54) + struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(rows), 0, 0, 0, 0)
+    open(name, "wb").write(head + rows)
+bmp("paint16.bmp", 50, 30, lambda x, y: ((x // 7) * 30 % 256, (y // 8) * 60 % 256, ((x // 7 + y // 8) % 4) * 80))
+bmp("many.bmp", 64, 64, lambda x, y: (x * 4, y * 4, (x * y) % 256))
+PY
+wine "$exe" pack paint16.bmp -o paint16.grp -q || fail "a 16-colour 24-bit BMP is not packed"
+"$native" convert paint16.grp -o paint16-back.bmp -q
+"$native" pack paint16.bmp -o paint16-native.grp -q
+cmp -s paint16.grp paint16-native.grp || fail "its GRP of a 16-colour BMP differs from the Linux tool's"
+status=0
+wine "$exe" pack many.bmp -o many.grp 2> many.txt || status=$?
+[[ $status -eq 1 ]] && grep -q "too many colours: the picture has 4096" many.txt || { cat many.txt; fail "a 4096-colour BMP was not refused with its count"; }
+# The hostile table: every file refused from its header, at once.
+mkdir -p hostile
+"$root/build/native/bin/tesmora_make_hostile" hostile >/dev/null
+for f in hostile/*.grp; do
+  status=0
+  wine "$exe" convert "$f" -o hostile-out/ -q 2> hostile.txt || status=$?
+  [[ $status -eq 1 ]] || fail "$f: exit $status"
+done
+for f in hostile/*.bmp; do
+  status=0
+  wine "$exe" pack "$f" -o hostile-out/ -q 2> hostile.txt || status=$?
+  [[ $status -eq 1 ]] && grep -q "too large" hostile.txt || { cat hostile.txt; fail "$f was not refused"; }
 done
 
 # PNGs within a few percent of the Linux tool's (zlib, not stored blocks), on

@@ -13,8 +13,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # The C library's own results for the tests, and the module of the .deb.
-bash scripts/build-tree.sh native tesmora_python tesmora_py_reference
+bash scripts/build-tree.sh native tesmora_python tesmora_py_reference tesmora_make_hostile
 export TESMORA_REFERENCE="$PWD/build/native/python/tesmora_py_reference"
+export TESMORA_MAKE_HOSTILE="$PWD/build/native/bin/tesmora_make_hostile"
 export TESMORA_REQUIRE_REFERENCE=1
 
 run_pytest() {  # run_pytest LABEL PYTHON EXPECTED_PACKAGE_DIR PYTEST_ARGS...
@@ -33,7 +34,13 @@ run_pytest() {  # run_pytest LABEL PYTHON EXPECTED_PACKAGE_DIR PYTEST_ARGS...
   fi
 }
 
-# 1. pip, offline, into a venv that also sees Debian's Pillow, numpy and pytest.
+# 1. pip, offline, into a venv that also sees Debian's Pillow, numpy and pytest. The
+# pyproject's [build-system] names what an isolated build (pip's default, with the
+# registry) fetches; --no-build-isolation takes Debian's setuptools and pybind11.
+"$py" -c 'import tomllib
+system = tomllib.load(open("python/pyproject.toml", "rb"))["build-system"]
+names = sorted(r.split(">")[0].split("=")[0].strip() for r in system["requires"])
+assert names == ["pybind11", "setuptools"] and system["build-backend"] == "setuptools.build_meta", system'
 "$py" -m venv --system-site-packages "$scratch/venv"
 "$scratch/venv/bin/pip" install --no-build-isolation --no-index --no-deps --quiet ./python
 run_pytest "pip install --no-build-isolation into a venv" "$scratch/venv/bin/python" "$scratch/venv" python/tests
@@ -53,6 +60,7 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libstdc++.so.6)" PYTHONPATH="${asan_lib[0]}" \
   run_pytest "ASan+UBSan build" "$py" "${asan_lib[0]}" python/tests
 
-# 4. Speed, printed: tesmora.decode against the C library, the Pillow plugin against PNG.
+# 4. Speed, printed: tesmora.decode against the C library, the Pillow plugin against PNG,
+# and what each hostile file costs (peak memory and time).
 echo "--- benchmark"
-"$scratch/venv/bin/python" python/bench/bench_python.py "$TESMORA_REFERENCE" 10
+"$scratch/venv/bin/python" python/bench/bench_python.py "$TESMORA_REFERENCE" "$TESMORA_MAKE_HOSTILE" 10

@@ -294,3 +294,24 @@ TEST(CommandLine, OptionsInEverySpellingAndWrongLines) {
 }
 
 }  // namespace
+
+TEST(Batch, BinaryOutputIsNotSentToATerminalUnlessForced) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to make a terminal";
+    cli::ScratchDir dir;
+    cli::WriteBytes(dir / "a.grp", cli::PackedPicture(6, 6, 5));
+    for (const char* command : {"convert a.grp -o -", "convert - < a.grp"}) {
+        SCOPED_TRACE(command);
+        const std::string refused = "cd '" + dir.path() + "' && script -qec \"'" TESMORA_CLI "' " + command +
+                                    "\" /dev/null < /dev/null > tty.txt";
+        EXPECT_NE(std::system(refused.c_str()), 0);
+        const Bytes seen = cli::ReadBytes(dir / "tty.txt");
+        const std::string text(seen.begin(), seen.end());
+        EXPECT_TRUE(cli::Contains(text, "binary data is not written to a terminal")) << text;
+        EXPECT_FALSE(cli::Contains(text, "PNG")) << text;
+    }
+    const std::string forced = "cd '" + dir.path() + "' && script -qec \"'" TESMORA_CLI
+                               "' convert a.grp -o - --force\" /dev/null < /dev/null > tty.txt";
+    EXPECT_EQ(std::system(forced.c_str()), 0);
+    const Bytes seen = cli::ReadBytes(dir / "tty.txt");
+    EXPECT_TRUE(cli::Contains(std::string(seen.begin(), seen.end()), "PNG"));
+}

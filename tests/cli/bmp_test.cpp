@@ -115,12 +115,17 @@ TEST(DecodeBmp, TruecolourKindsGiveTheirColours) {
     Le32(&masks565, 0xF800);
     Le32(&masks565, 0x07E0);
     Le32(&masks565, 0x001F);
+    // ALPHABITFIELDS (compression 6): an alpha mask after the colour masks.
+    Bytes masks8888;
+    for (uint32_t m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) Le32(&masks8888, m);
     struct Case {
         const char* name;
         Bytes file;
         Bytes rgba;  // top row first
     };
     const Case cases[] = {
+        {"32-bit with an alpha mask: alpha kept for the packing policy",
+         Bmp(2, 1, 32, 6, masks8888, {10, 20, 30, 128, 1, 2, 3, 255}), {30, 20, 10, 128, 3, 2, 1, 255}},
         {"24-bit, rows padded", Bmp(1, 2, 24, 0, {}, {1, 2, 3, 0, 4, 5, 6, 0}), {6, 5, 4, 255, 3, 2, 1, 255}},
         {"32-bit, the fourth byte unused", Bmp(1, 1, 32, 0, {}, {10, 20, 30, 99}), {30, 20, 10, 255}},
         {"16-bit 5-5-5", Bmp(2, 1, 16, 0, {}, {0x00, 0x7C, 0x1F, 0x00}), {255, 0, 0, 255, 0, 0, 255, 255}},

@@ -119,7 +119,8 @@ TEST(DecodePngZlib, ReadsEveryKindLibpngWritesAsTheLibpngReaderDoes) {
         {"palette 2", 2, PNG_COLOR_TYPE_PALETTE, true},     {"palette 1", 1, PNG_COLOR_TYPE_PALETTE, true},
         {"grey 8", 8, PNG_COLOR_TYPE_GRAY, true},           {"grey 4", 4, PNG_COLOR_TYPE_GRAY, true},
         {"grey 1", 1, PNG_COLOR_TYPE_GRAY, true},           {"grey 16", 16, PNG_COLOR_TYPE_GRAY, true},
-        {"grey alpha 8", 8, PNG_COLOR_TYPE_GRAY_ALPHA, true}, {"grey alpha 16", 16, PNG_COLOR_TYPE_GRAY_ALPHA, true},
+        // Alpha is kept for tesmora_pack to judge: grey with alpha comes as RGBA.
+        {"grey alpha 8", 8, PNG_COLOR_TYPE_GRAY_ALPHA, false}, {"grey alpha 16", 16, PNG_COLOR_TYPE_GRAY_ALPHA, false},
         {"rgb 8", 8, PNG_COLOR_TYPE_RGB, false},            {"rgb 16", 16, PNG_COLOR_TYPE_RGB, false},
         {"rgba 8", 8, PNG_COLOR_TYPE_RGB_ALPHA, false},     {"rgba 16", 16, PNG_COLOR_TYPE_RGB_ALPHA, false},
     };
