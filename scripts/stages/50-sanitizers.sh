@@ -9,4 +9,4 @@ cd "$(dirname "$0")/../.."
 bash scripts/build-tree.sh asan
 ctest --preset asan -j "$(nproc)"
 bash scripts/build-tree.sh tsan
-ctest --preset tsan -j "$(nproc)" -E '^(LzssDifferential|Widths/StagedDecode)\.'
+ctest --preset tsan -j "$(nproc)" -E '^(scalar\.)?(LzssDifferential|Widths/StagedDecode)\.'
