@@ -1,6 +1,7 @@
 // The tool's readers of picture files, BMP and PNG (the zlib reader of the
 // Windows tool), on any input. A picture they accept has the sizes it
 // claims, and its indices and palette survive our writers and readers again.
+// Truecolour pictures keep their alpha.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -18,11 +19,11 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-void CheckPicture(const LoadedImage& image) {
+void CheckPicture(const LoadedImage& image, const PictureLimits& limits) {
     if (!image.isIndexed) {
         const RgbaPicture& t = image.truecolor;
+        // Alpha is kept as the file gives it, for the packing policy to judge.
         Check(t.rgba.size() == size_t{t.width} * t.height * 4);
-        for (size_t i = 3; i < t.rgba.size(); i += 4) Check(t.rgba[i] == 255);
         return;
     }
     const IndexedPicture& p = image.indexed;
@@ -33,8 +34,9 @@ void CheckPicture(const LoadedImage& image) {
     for (const auto& file : {bmp, png}) {
         LoadedImage back;
         std::string why;
-        Check(LooksLikeBmp(file.data(), file.size()) ? DecodeBmp(file.data(), file.size(), &back, &why)
-                                                     : DecodePngZlib(file.data(), file.size(), &back, &why));
+        // Read back under the same limits: the defaults may be lower than the fuzzer's.
+        Check(LooksLikeBmp(file.data(), file.size()) ? DecodeBmp(file.data(), file.size(), &back, &why, limits)
+                                                     : DecodePngZlib(file.data(), file.size(), &back, &why, limits));
         Check(back.isIndexed && back.indexed.pixels == p.pixels && back.indexed.palette == p.palette);
     }
 }
@@ -50,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string why;
     const bool png = LooksLikePng(data, size);
     const bool ok = png ? DecodePngZlib(data, size, &image, &why, limits) : DecodeBmp(data, size, &image, &why, limits);
-    if (ok) CheckPicture(image);
+    if (ok) CheckPicture(image, limits);
     else Check(!why.empty());
     // The sizes `pack` judges from the first bytes are the ones the reader then finds.
     uint32_t width = 0, height = 0;
