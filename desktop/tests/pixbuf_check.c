@@ -194,23 +194,29 @@ static void check_file(const char *dir, const char *file, int status, int comple
     g_free(path);
 }
 
-static int run_cases(const char *dir) {
-    char *manifest = g_build_filename(dir, "cases.tsv", NULL);
+/* The lines of the list `name` in `dir`, or NULL (a failed check) when it cannot be read. */
+static gchar **read_list(const char *dir, const char *name) {
+    char *path = g_build_filename(dir, name, NULL);
     gchar *text = NULL;
-    if (!g_file_get_contents(manifest, &text, NULL, NULL)) {
-        check(0, "cannot read the list of cases", manifest);
-        g_free(manifest);
-        return 0;
-    }
-    gchar **lines = g_strsplit(text, "\n", -1);
+    gchar **lines = NULL;
+    if (g_file_get_contents(path, &text, NULL, NULL))
+        lines = g_strsplit(text, "\n", -1);
+    else
+        check(0, "cannot read the list", path);
+    g_free(text);
+    g_free(path);
+    return lines;
+}
+
+static int run_cases(const char *dir) {
+    gchar **lines = read_list(dir, "cases.tsv");
+    if (lines == NULL) return 0;
     for (gchar **line = lines; *line; ++line) {
         gchar **field = g_strsplit(*line, "\t", 4);
         if (g_strv_length(field) == 4) check_file(dir, field[0], atoi(field[1]), atoi(field[2]));
         g_strfreev(field);
     }
     g_strfreev(lines);
-    g_free(text);
-    g_free(manifest);
     check(passed > 0, "no case was run", dir);
     return 0;
 }
@@ -320,14 +326,8 @@ static void check_scaled_file(const char *dir, const char *file) {
 }
 
 static int run_scaled(const char *dir) {
-    char *manifest = g_build_filename(dir, "cases.tsv", NULL);
-    gchar *text = NULL;
-    if (!g_file_get_contents(manifest, &text, NULL, NULL)) {
-        check(0, "cannot read the list of cases", manifest);
-        g_free(manifest);
-        return 0;
-    }
-    gchar **lines = g_strsplit(text, "\n", -1);
+    gchar **lines = read_list(dir, "cases.tsv");
+    if (lines == NULL) return 0;
     for (gchar **line = lines; *line; ++line) {
         gchar **field = g_strsplit(*line, "\t", 4);
         if (g_strv_length(field) == 4 && atoi(field[1]) == TESMORA_OK) check_scaled_file(dir, field[0]);
@@ -335,8 +335,6 @@ static int run_scaled(const char *dir) {
     }
     printf("scaled: at most %.2f (0-255) on average from gdk-pixbuf's own scaling of the full decode\n", worst_mean);
     g_strfreev(lines);
-    g_free(text);
-    g_free(manifest);
     check(passed > 0, "no case was run", dir);
     return 0;
 }
@@ -359,14 +357,8 @@ static gssize fed_before_refusal(int fd) {
 }
 
 static int run_hostile(const char *dir) {
-    char *list = g_build_filename(dir, "list.txt", NULL);
-    gchar *text = NULL;
-    if (!g_file_get_contents(list, &text, NULL, NULL)) {
-        check(0, "cannot read the list", list);
-        g_free(list);
-        return 0;
-    }
-    gchar **lines = g_strsplit(text, "\n", -1);
+    gchar **lines = read_list(dir, "list.txt");
+    if (lines == NULL) return 0;
     for (gchar **line = lines; *line; ++line) {
         gchar **field = g_strsplit(*line, " ", 2);
         if (g_strv_length(field) == 2 && g_str_has_suffix(field[0], ".grp")) {
@@ -407,8 +399,6 @@ static int run_hostile(const char *dir) {
         g_strfreev(field);
     }
     g_strfreev(lines);
-    g_free(text);
-    g_free(list);
 
     /* 2 GiB of zeros named as a GRP, and /dev/zero: refused from the first bytes. */
     char *zeros = g_build_filename(dir, "zeros-2-gib.grp", NULL);
@@ -623,14 +613,8 @@ static const char kNoPixelsJa[] = "ピクセルのない画像です";
 
 static int run_words(const char *dir, const char *language) {
     setlocale(LC_ALL, "");
-    char *manifest = g_build_filename(dir, "cases.tsv", NULL);
-    gchar *text = NULL;
-    if (!g_file_get_contents(manifest, &text, NULL, NULL)) {
-        check(0, "cannot read the list of cases", manifest);
-        g_free(manifest);
-        return 0;
-    }
-    gchar **lines = g_strsplit(text, "\n", -1);
+    gchar **lines = read_list(dir, "cases.tsv");
+    if (lines == NULL) return 0;
     for (gchar **line = lines; *line; ++line) {
         gchar **field = g_strsplit(*line, "\t", 4);
         if (g_strv_length(field) == 4) {
@@ -658,8 +642,6 @@ static int run_words(const char *dir, const char *language) {
         g_strfreev(field);
     }
     g_strfreev(lines);
-    g_free(text);
-    g_free(manifest);
     check(passed > 0, "no case was run", dir);
     return 0;
 }
