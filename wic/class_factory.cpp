@@ -2,16 +2,15 @@
 
 #include <new>
 
-#include "decoder.h"
 #include "module.h"
 
 namespace wic {
 
-ClassFactory::ClassFactory() { LockModule(); }
+ClassFactory::ClassFactory(Maker maker) : maker_(maker) { LockModule(); }
 ClassFactory::~ClassFactory() { UnlockModule(); }
 
-HRESULT ClassFactory::Create(REFIID iid, void** object) {
-    ClassFactory* factory = new (std::nothrow) ClassFactory;
+HRESULT ClassFactory::Create(Maker maker, REFIID iid, void** object) {
+    ClassFactory* factory = new (std::nothrow) ClassFactory(maker);
     if (factory == nullptr) return E_OUTOFMEMORY;
     const HRESULT hr = factory->QueryInterface(iid, object);
     factory->Release();
@@ -41,7 +40,7 @@ HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** object)
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    return Decoder::Create(iid, object);
+    return maker_(iid, object);
 }
 
 HRESULT ClassFactory::LockServer(BOOL lock) {

@@ -1,4 +1,5 @@
-// The class object COM hands out for the decoder's CLSID.
+// The class object COM hands out for each of the DLL's classes: the
+// decoder and the property handler.
 #pragma once
 
 #include <windows.h>
@@ -7,7 +8,10 @@ namespace wic {
 
 class ClassFactory final : public IClassFactory {
 public:
-    static HRESULT Create(REFIID iid, void** object);
+    // Makes a new object of the class, asked for an interface.
+    using Maker = HRESULT (*)(REFIID iid, void** object);
+
+    static HRESULT Create(Maker maker, REFIID iid, void** object);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -16,10 +20,11 @@ public:
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
 
 private:
-    ClassFactory();
+    explicit ClassFactory(Maker maker);
     ~ClassFactory();
 
     volatile LONG refs_ = 1;
+    const Maker maker_;
 };
 
 }  // namespace wic

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include "class_factory.h"
+#include "decoder.h"
 #include "guids.h"
 #include "module.h"
+#include "property_handler.h"
 #include "registration.h"
 
 extern "C" {
@@ -12,8 +14,9 @@ extern "C" {
 HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
-    if (clsid != wic::kDecoderClsid) return CLASS_E_CLASSNOTAVAILABLE;
-    return wic::ClassFactory::Create(iid, object);
+    if (clsid == wic::kDecoderClsid) return wic::ClassFactory::Create(wic::Decoder::Create, iid, object);
+    if (clsid == wic::kPropertyHandlerClsid) return wic::ClassFactory::Create(wic::PropertyHandler::Create, iid, object);
+    return CLASS_E_CLASSNOTAVAILABLE;
 }
 
 HRESULT STDAPICALLTYPE DllCanUnloadNow() { return wic::ModuleInUse() ? S_FALSE : S_OK; }

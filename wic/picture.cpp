@@ -79,6 +79,16 @@ HRESULT Picture::Load(IStream* stream, Picture** picture_ret) {
     return S_OK;
 }
 
+HRESULT Picture::JudgeHead(IStream* stream, tesmora_info* info, HRESULT* verdict) {
+    *verdict = E_FAIL;
+    if (stream == nullptr) return E_INVALIDARG;
+    StreamBytes head;
+    const HRESULT hr = head.ReadFromStart(stream, kHeadRead);
+    if (FAILED(hr)) return hr;
+    *verdict = Judge(head, info);
+    return S_OK;
+}
+
 HRESULT Picture::Probe(IStream* stream, bool* ours_ret) {
     *ours_ret = false;
     if (stream == nullptr) return E_INVALIDARG;
@@ -86,11 +96,11 @@ HRESULT Picture::Probe(IStream* stream, bool* ours_ret) {
     ULARGE_INTEGER position{};
     HRESULT hr = stream->Seek(zero, STREAM_SEEK_CUR, &position);
     if (FAILED(hr)) return hr;
-    StreamBytes head;
-    hr = head.ReadFromStart(stream, kHeadRead);
     tesmora_info info{};
     info.struct_size = sizeof info;
-    if (SUCCEEDED(hr)) *ours_ret = Judge(head, &info) == S_OK;
+    HRESULT verdict;
+    hr = JudgeHead(stream, &info, &verdict);
+    if (SUCCEEDED(hr)) *ours_ret = verdict == S_OK;
     LARGE_INTEGER back;
     back.QuadPart = static_cast<LONGLONG>(position.QuadPart);
     const HRESULT restored = stream->Seek(back, STREAM_SEEK_SET, nullptr);

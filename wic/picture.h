@@ -23,6 +23,10 @@ public:
     // Whether the first bytes of `stream` are a picture of ours, judged on the
     // head alone; the stream's position is left where it was.
     static HRESULT Probe(IStream* stream, bool* ours_ret);
+    // Reads the first bytes of `stream` (from its start) and gives in
+    // *verdict what Load would answer for them, with what the library found
+    // in *info; no pixel is decoded. Returns a failed read, else S_OK.
+    static HRESULT JudgeHead(IStream* stream, tesmora_info* info, HRESULT* verdict);
 
     void AddRef();
     void Release();

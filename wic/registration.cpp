@@ -44,20 +44,22 @@ struct Text {
 constexpr const wchar_t* kVersion = TESMORA_WIDE(TESMORA_VERSION_STRING);
 constexpr const wchar_t* kFriendlyName = L"Tesmora GRP Decoder";
 constexpr const wchar_t* kClasses = L"Software\\Classes\\";
-constexpr const wchar_t* kKindMap = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\KindMap";
 constexpr const wchar_t* kExtension = L".grp";
-// Explorer's photo thumbnail provider and preview handler, which open any
-// picture through WIC; the interface each is registered for comes first.
-constexpr const wchar_t* kThumbnailKey = L"ShellEx\\{e357fccd-a995-4576-b01f-234630154e96}";
-constexpr const wchar_t* kThumbnailProvider = L"{C7657C4A-9F68-40fa-A4DF-96BC08EB3551}";
-constexpr const wchar_t* kPreviewKey = L"ShellEx\\{8895b1c6-b41f-4c1c-a562-0d564250836f}";
-constexpr const wchar_t* kPreviewHandler = L"{FFE2A43C-56B9-4bf5-9A79-CC6D4285608A}";
+constexpr const wchar_t* kProgId = L"Tesmora.GrpImage";
 
-// The pattern WIC matches the first bytes against, as the library's probe
-// looks: "SZDD" at the start and the letters "GRP" as the stream's first
-// literals, behind the 14-byte header and the first flag byte.
+// Every entry below follows a page of Microsoft's documentation, named with
+// it; docs/wic-registry.md lists them all, and stage 27 compares the
+// registry with that table.
+
+// "How to Write a WIC-Enabled CODEC" (Registering your codec): the pattern
+// WIC matches the first bytes against, as the library's probe looks: "SZDD"
+// at the start and the letters "GRP" as the stream's first literals, behind
+// the 14-byte header and the first flag byte.
 constexpr BYTE kPattern[18] = {'S', 'Z', 'D', 'D', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'G', 'R', 'P'};
 constexpr BYTE kMask[18] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF};
+// The same page: the rank WIC gives this decoder among those whose pattern
+// matches one file; no other decoder's pattern matches a GRP file.
+constexpr DWORD kArbitrationPriority = 10;
 
 HKEY Root(Scope scope) { return scope == Scope::kMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
 
@@ -86,11 +88,19 @@ public:
     bool Key(const Text& path) {
         Close();
         if (!path.ok) return Fail(E_UNEXPECTED);
-        return Check(RegCreateKeyExW(root_, path.s, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_, nullptr));
+        return Check(RegCreateKeyExW(root_, path.s, 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &key_,
+                                     nullptr));
     }
-    bool Set(const wchar_t* name, const wchar_t* text) {
+    bool Set(const wchar_t* name, const wchar_t* text, DWORD type = REG_SZ) {
         const DWORD bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t));
-        return Check(RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes));
+        return Check(RegSetValueExW(key_, name, 0, type, reinterpret_cast<const BYTE*>(text), bytes));
+    }
+    // Sets `name` only when the key has no such value yet: a value another
+    // program put there stays its own.
+    bool SetIfAbsent(const wchar_t* name, const wchar_t* text) {
+        const LSTATUS status = RegQueryValueExW(key_, name, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_SUCCESS) return true;
+        return status == ERROR_FILE_NOT_FOUND ? Set(name, text) : Check(status);
     }
     bool Set(const wchar_t* name, const GUID& guid) {
         Text text;
@@ -121,18 +131,11 @@ private:
     HRESULT result_ = S_OK;
 };
 
-Text ClassKey() { return Text() << kClasses << L"CLSID\\" << kDecoderClsid; }
+Text ClassKey(const GUID& clsid) { return Text() << kClasses << L"CLSID\\" << clsid; }
 Text InstanceKey() {
     return Text() << kClasses << L"CLSID\\" << CATID_WICBitmapDecoders << L"\\Instance\\" << kDecoderClsid;
 }
-Text ExtensionKey(const wchar_t* under, const wchar_t* sub) {
-    Text t;
-    t << kClasses;
-    if (under[0] != 0) t << under << L"\\";
-    t << kExtension;
-    if (sub != nullptr) t << L"\\" << sub;
-    return t;
-}
+Text ProgIdKey() { return Text() << kClasses << kProgId; }
 
 // This DLL's full path, in a buffer the caller frees.
 wchar_t* ModulePath() {
@@ -147,60 +150,129 @@ wchar_t* ModulePath() {
     return path;
 }
 
-bool WriteDecoder(Writer& w) {
+// "InprocServer32" (COM): the class's DLL, by its full path, free threaded.
+bool WriteServer(Writer& w, const GUID& clsid) {
     wchar_t* path = ModulePath();
     if (path == nullptr) return w.Fail(E_OUTOFMEMORY);
-    Text dll = ClassKey();
-    dll << L"\\InprocServer32";
-    const bool wrote = w.Key(dll) && w.Set(nullptr, path) && w.Set(L"ThreadingModel", L"Both");
+    const bool wrote = w.Key(ClassKey(clsid) << L"\\InprocServer32") && w.Set(nullptr, path) &&
+                       w.Set(L"ThreadingModel", L"Both");
     std::free(path);
-    if (!wrote) return false;
-    Text format = ClassKey();
-    format << L"\\Formats\\" << GUID_WICPixelFormat8bppIndexed;
-    Text pattern = ClassKey();
-    pattern << L"\\Patterns\\0";
-    return w.Key(ClassKey()) && w.Set(nullptr, kFriendlyName) && w.Set(L"FriendlyName", kFriendlyName) &&
+    return wrote;
+}
+
+// "How to Write a WIC-Enabled CODEC" (Registering your codec): the decoder's
+// class with its WIC values, pixel formats and pattern, and its instance
+// under the category of WIC decoders.
+bool WriteDecoder(Writer& w) {
+    if (!WriteServer(w, kDecoderClsid)) return false;
+    const Text format = ClassKey(kDecoderClsid) << L"\\Formats\\" << GUID_WICPixelFormat8bppIndexed;
+    const Text pattern = ClassKey(kDecoderClsid) << L"\\Patterns\\0";
+    return w.Key(ClassKey(kDecoderClsid)) && w.Set(nullptr, kFriendlyName) && w.Set(L"FriendlyName", kFriendlyName) &&
+           w.Set(L"Description", L"Reads GRP pictures: 8-bit palette pictures in an SZDD container") &&
            w.Set(L"Author", L"The Tesmora developers") && w.Set(L"Vendor", kVendor) &&
            w.Set(L"Version", kVersion) && w.Set(L"SpecVersion", L"1.0.0.0") &&
            w.Set(L"ColorManagementVersion", L"1.0.0.0") && w.Set(L"ContainerFormat", kContainerFormat) &&
            w.Set(L"MimeTypes", L"image/x-grp") && w.Set(L"FileExtensions", kExtension) &&
            w.SetNumber(L"SupportAnimation", 0) && w.SetNumber(L"SupportChromaKey", 0) &&
            w.SetNumber(L"SupportLossless", 1) && w.SetNumber(L"SupportMultiframe", 0) &&
-           w.Key(format) && w.Key(pattern) && w.SetNumber(L"Position", 0) &&
-           w.SetNumber(L"Length", sizeof kPattern) && w.SetBytes(L"Pattern", kPattern, sizeof kPattern) &&
-           w.SetBytes(L"Mask", kMask, sizeof kMask) && w.SetNumber(L"EndOfStream", 0) &&
-           w.Key(InstanceKey()) && w.Set(L"CLSID", kDecoderClsid) && w.Set(L"FriendlyName", kFriendlyName);
+           w.SetNumber(L"ArbitrationPriority", kArbitrationPriority) && w.Key(format) && w.Key(pattern) &&
+           w.SetNumber(L"Position", 0) && w.SetNumber(L"Length", sizeof kPattern) &&
+           w.SetBytes(L"Pattern", kPattern, sizeof kPattern) && w.SetBytes(L"Mask", kMask, sizeof kMask) &&
+           w.SetNumber(L"EndOfStream", 0) && w.Key(InstanceKey()) && w.Set(L"CLSID", kDecoderClsid) &&
+           w.Set(L"FriendlyName", kFriendlyName);
+}
+
+// "Registering and Distributing Property Handlers": the handler's class.
+bool WritePropertyHandlerClass(Writer& w) {
+    return WriteServer(w, kPropertyHandlerClsid) && w.Key(ClassKey(kPropertyHandlerClsid)) &&
+           w.Set(nullptr, L"Tesmora GRP Property Handler");
 }
 
 constexpr const wchar_t* kSystemAssociations = L"SystemFileAssociations";
+constexpr const wchar_t* kKindMap = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\KindMap";
 
-// A value of the extension's keys that other programs may share with us.
+// A value of a key that other programs may share with us: written when
+// registering, and removed only while it still holds what we wrote.
 struct SharedValue {
-    const wchar_t* under;  // L"" or kSystemAssociations
-    const wchar_t* sub;    // below the extension's key, or null for the key itself
-    const wchar_t* name;   // null for the default value
+    const wchar_t* key;   // below the root; "\\.grp" stands for the extension
+    const wchar_t* name;  // null for the default value
     const wchar_t* text;
+    bool keepOthers;      // written only when the value is not there yet
 };
 
-constexpr SharedValue kShared[] = {
-    {L"", nullptr, L"Content Type", L"image/x-grp"},
-    {L"", nullptr, L"PerceivedType", L"image"},
-    {L"", kThumbnailKey, nullptr, kThumbnailProvider},
-    {L"", kPreviewKey, nullptr, kPreviewHandler},
-    {kSystemAssociations, kThumbnailKey, nullptr, kThumbnailProvider},
-    {kSystemAssociations, kPreviewKey, nullptr, kPreviewHandler},
+// Explorer's thumbnail provider for photos, {C7657C4A-...}, registered for
+// the interface IThumbnailProvider, {e357fccd-...}; the Windows Photo
+// Viewer's class {FFE2A43C-...} as the image preview verb.
+#define TESMORA_GRP L"Software\\Classes\\.grp"
+#define TESMORA_SFA L"Software\\Classes\\SystemFileAssociations\\.grp"
+#define TESMORA_THUMBNAIL L"\\ShellEx\\{e357fccd-a995-4576-b01f-234630154e96}"
+constexpr const wchar_t* kThumbnailProvider = L"{C7657C4A-9F68-40fa-A4DF-96BC08EB3551}";
+constexpr const wchar_t* kPhotoViewer = L"{FFE2A43C-56B9-4bf5-9A79-CC6D4285608A}";
+
+constexpr SharedValue kExplorerValues[] = {
+    // "File Types" and "Programmatic Identifiers": the extension names its
+    // ProgID, unless another program's already is the default.
+    {TESMORA_GRP, nullptr, L"Tesmora.GrpImage", true},
+    // "Perceived Types" and "MIME type" in "File Types".
+    {TESMORA_GRP, L"Content Type", L"image/x-grp", false},
+    {TESMORA_GRP, L"PerceivedType", L"image", false},
+    // "Programmatic Identifiers" (OpenWithProgids): one of the ProgIDs
+    // "Open with" offers.
+    {TESMORA_GRP L"\\OpenWithProgids", L"Tesmora.GrpImage", L"", false},
+    // "How to Write a WIC-Enabled CODEC" (Shell integration): thumbnails and
+    // the image preview verb through Windows's own handlers.
+    {TESMORA_GRP TESMORA_THUMBNAIL, nullptr, kThumbnailProvider, false},
+    {TESMORA_GRP L"\\ShellEx\\ContextMenuHandlers\\ShellImagePreview", nullptr, kPhotoViewer, false},
+    {TESMORA_SFA TESMORA_THUMBNAIL, nullptr, kThumbnailProvider, false},
+    // "Registering and Distributing Property Handlers" (property lists):
+    // what the Details pane, the tooltip and the tiles show.
+    {TESMORA_SFA, L"FullDetails",
+     L"prop:System.PropGroup.Image;System.Image.Dimensions;System.Image.HorizontalSize;System.Image.VerticalSize;"
+     L"System.Image.BitDepth;System.PropGroup.FileSystem;System.ItemNameDisplay;System.ItemType;"
+     L"System.ItemFolderPathDisplay;System.Size;System.DateCreated;System.DateModified;System.FileAttributes",
+     false},
+    {TESMORA_SFA, L"PreviewDetails", L"prop:System.Image.Dimensions;System.Image.BitDepth;System.Size;System.DateModified",
+     false},
+    {TESMORA_SFA, L"InfoTip", L"prop:System.ItemType;System.Image.Dimensions;System.Size", false},
+    {TESMORA_SFA, L"ExtendedTileInfo", L"prop:System.ItemType;System.Image.Dimensions", false},
 };
 
-// Where the extension's keys are: under the classes' key itself, and under
-// SystemFileAssociations (there on every Windows, not in a fresh Wine prefix).
-constexpr const wchar_t* kExtensionHomes[] = {L"", kSystemAssociations};
+// "Registering and Distributing Property Handlers": the handler for the
+// extension, read from HKEY_LOCAL_MACHINE only, in each width's own view.
+constexpr SharedValue kMachineValues[] = {
+    {L"Software\\Microsoft\\Windows\\CurrentVersion\\PropertySystem\\PropertyHandlers\\.grp", nullptr,
+     L"{E19AC7C1-8604-4098-A05B-043989BDD66F}", false},
+};
+
+// "Kind" in the Windows Property System (System.Kind): the kind map of the
+// machine, which is the only one Explorer reads.
+constexpr SharedValue kKindMapValue = {kKindMap, L".grp", L"picture", false};
+
+bool WriteShared(Writer& w, const SharedValue& v) {
+    if (!w.Key(Text() << v.key)) return false;
+    return v.keepOthers ? w.SetIfAbsent(v.name, v.text) : w.Set(v.name, v.text);
+}
+
+// "Programmatic Identifiers": the ProgID with its friendly name, icon and
+// open verb. The verb is the one Windows's own picture types hold: the
+// Windows Photo Viewer, with its class as the verb's drop target.
+bool WriteProgId(Writer& w) {
+    return w.Key(ProgIdKey()) && w.Set(nullptr, L"GRP image") &&
+           w.Key(ProgIdKey() << L"\\DefaultIcon") &&
+           w.Set(nullptr, L"%SystemRoot%\\System32\\imageres.dll,-72", REG_EXPAND_SZ) &&
+           w.Key(ProgIdKey() << L"\\shell\\open\\command") &&
+           w.Set(nullptr,
+                 L"%SystemRoot%\\System32\\rundll32.exe \"%ProgramFiles%\\Windows Photo Viewer\\PhotoViewer.dll\", "
+                 L"ImageView_Fullscreen %1",
+                 REG_EXPAND_SZ) &&
+           w.Key(ProgIdKey() << L"\\shell\\open\\DropTarget") && w.Set(L"Clsid", kPhotoViewer);
+}
 
 bool WriteExplorerEntries(Writer& w, Scope scope) {
-    for (const SharedValue& v : kShared)
-        if (!w.Key(ExtensionKey(v.under, v.sub)) || !w.Set(v.name, v.text)) return false;
-    // Explorer reads the kind map of the machine only.
-    if (scope == Scope::kMachine) return w.Key(Text() << kKindMap) && w.Set(kExtension, L"picture");
-    return true;
+    for (const SharedValue& v : kExplorerValues)
+        if (!WriteShared(w, v)) return false;
+    if (!WriteProgId(w)) return false;
+    return scope != Scope::kMachine || WriteShared(w, kKindMapValue);
 }
 
 // Deletes `name` under `path` when it still holds `text`.
@@ -210,7 +282,7 @@ HRESULT RemoveValueIfOurs(HKEY root, const Text& path, const wchar_t* name, cons
     LSTATUS status = RegOpenKeyExW(root, path.s, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
     if (status == ERROR_FILE_NOT_FOUND) return S_OK;
     if (status != ERROR_SUCCESS) return FromWin32(status);
-    wchar_t held[64] = {};
+    wchar_t held[512] = {};
     DWORD type = 0, size = sizeof held - sizeof held[0];
     status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(held), &size);
     if (status == ERROR_SUCCESS && type == REG_SZ && wcscmp(held, text) == 0)
@@ -249,16 +321,35 @@ void Keep(HRESULT* first, HRESULT hr) {
     if (SUCCEEDED(*first) && FAILED(hr)) *first = hr;
 }
 
+void RemoveShared(HKEY root, const SharedValue& v, HRESULT* first) {
+    Keep(first, RemoveValueIfOurs(root, Text() << v.key, v.name, v.text));
+}
+
+// Deletes `path` and then each of its parents, as far as each is left empty
+// and no further than `stop` levels up.
+void RemoveKeysIfEmpty(HKEY root, const wchar_t* path, int stop, HRESULT* first) {
+    Text t;
+    t << path;
+    for (int level = 0; level <= stop && t.ok; ++level) {
+        Keep(first, RemoveKeyIfEmpty(root, t));
+        wchar_t* cut = wcsrchr(t.s, L'\\');
+        if (cut == nullptr) break;
+        *cut = 0;
+    }
+}
+
 void RemoveExplorerEntries(HKEY root, Scope scope, HRESULT* result) {
-    HRESULT& first = *result;
-    for (const SharedValue& v : kShared)
-        Keep(&first, RemoveValueIfOurs(root, ExtensionKey(v.under, v.sub), v.name, v.text));
-    // Keys Register may have made for them, the deepest first.
-    const wchar_t* const subs[] = {kThumbnailKey, kPreviewKey, L"ShellEx", nullptr};
-    for (const wchar_t* home : kExtensionHomes)
-        for (const wchar_t* sub : subs) Keep(&first, RemoveKeyIfEmpty(root, ExtensionKey(home, sub)));
-    Keep(&first, RemoveKeyIfEmpty(root, Text() << kClasses << kSystemAssociations));
-    if (scope == Scope::kMachine) Keep(&first, RemoveValueIfOurs(root, Text() << kKindMap, kExtension, L"picture"));
+    for (const SharedValue& v : kExplorerValues) RemoveShared(root, v, result);
+    Keep(result, RemoveTree(root, ProgIdKey()));
+    // Keys Register may have made for them, the deepest first; the
+    // SystemFileAssociations key itself is there on every Windows, not in a
+    // fresh Wine prefix.
+    RemoveKeysIfEmpty(root, TESMORA_GRP L"\\ShellEx\\ContextMenuHandlers\\ShellImagePreview", 2, result);
+    RemoveKeysIfEmpty(root, TESMORA_GRP TESMORA_THUMBNAIL, 1, result);
+    RemoveKeysIfEmpty(root, TESMORA_GRP L"\\OpenWithProgids", 0, result);
+    RemoveKeysIfEmpty(root, TESMORA_GRP, 0, result);
+    RemoveKeysIfEmpty(root, TESMORA_SFA TESMORA_THUMBNAIL, 3, result);
+    if (scope == Scope::kMachine) RemoveShared(root, kKindMapValue, result);
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
 
@@ -267,7 +358,10 @@ void RemoveExplorerEntries(HKEY root, Scope scope, HRESULT* result) {
 HRESULT Register(Scope scope) {
     Writer w(Root(scope));
     const bool explorer = OwnsExplorerEntries();
-    if (!WriteDecoder(w) || (explorer && !WriteExplorerEntries(w, scope))) {
+    bool wrote = WriteDecoder(w) && WritePropertyHandlerClass(w);
+    if (wrote && scope == Scope::kMachine)
+        for (const SharedValue& v : kMachineValues) wrote = wrote && WriteShared(w, v);
+    if (!wrote || (explorer && !WriteExplorerEntries(w, scope))) {
         const HRESULT hr = w.result();
         Unregister(scope);
         return FAILED(hr) ? hr : E_FAIL;
@@ -280,12 +374,18 @@ HRESULT Unregister(Scope scope) {
     const HKEY root = Root(scope);
     HRESULT first = S_OK;
     Keep(&first, RemoveTree(root, InstanceKey()));
-    Keep(&first, RemoveTree(root, ClassKey()));
+    Keep(&first, RemoveTree(root, ClassKey(kDecoderClsid)));
+    Keep(&first, RemoveTree(root, ClassKey(kPropertyHandlerClsid)));
     // A user's classes may have had none of these before.
     const Text category = Text() << kClasses << L"CLSID\\" << CATID_WICBitmapDecoders;
     Keep(&first, RemoveKeyIfEmpty(root, Text(category) << L"\\Instance"));
     Keep(&first, RemoveKeyIfEmpty(root, category));
     Keep(&first, RemoveKeyIfEmpty(root, Text() << kClasses << L"CLSID"));
+    if (scope == Scope::kMachine) {
+        for (const SharedValue& v : kMachineValues) RemoveShared(root, v, &first);
+        // PropertySystem\PropertyHandlers: there on every Windows, not in Wine.
+        RemoveKeysIfEmpty(root, kMachineValues[0].key, 2, &first);
+    }
     if (OwnsExplorerEntries()) RemoveExplorerEntries(root, scope, &first);
     Keep(&first, RemoveKeyIfEmpty(root, Text() << L"Software\\Classes"));
     return first;
