@@ -5,13 +5,30 @@
 ;
 ; It installs the WIC codec (the 32-bit one for 32-bit programs, and on
 ; 64-bit Windows the 64-bit one, for Explorer, Photos and Paint), registered
-; for every user; tesmora.exe and the page; the notes; and, when asked, copies
-; the Susie plug-ins into a folder the user picks. English and Japanese, /S
-; for a silent install (/SUSIE=folder copies the plug-ins there too). The
-; uninstaller takes away every file and key the installer made.
+; for every user (in Program Files, as an administrator) or just for the one
+; who runs it (in %LOCALAPPDATA%\Programs, without administrator rights);
+; tesmora.exe and the page; the notes; and, when asked, copies the Susie
+; plug-ins into a folder the user picks. English and Japanese, /S for a
+; silent install, /AllUsers or /CurrentUser for the kind (an administrator
+; gets all users unless /CurrentUser says otherwise), /SUSIE=folder copies
+; the plug-ins there too. The uninstaller takes away every file and key the
+; installer made. docs/wic-registry.md lists the keys.
 Unicode true
 SetCompressor /SOLID lzma
-RequestExecutionLevel admin
+
+; MultiUser.nsh (NSIS's own): the page "for anyone using this computer" or
+; "just for me", the command line switches, and for the user the known
+; folder FOLDERID_UserProgramFiles (%LOCALAPPDATA%\Programs). Administrator
+; rights are asked for only when the user has them (highest available).
+!define MULTIUSER_EXECUTIONLEVEL Highest
+!define MULTIUSER_MUI
+!define MULTIUSER_INSTALLMODE_COMMANDLINE
+!define MULTIUSER_INSTALLMODE_INSTDIR "Tesmora"
+!define MULTIUSER_USE_PROGRAMFILES64
+!define MULTIUSER_INSTALLMODE_FUNCTION InstallModeChosen
+!define MULTIUSER_NOUNINSTALL
+!define MULTIUSER_INIT_TEXT_ALLUSERSNOTPOSSIBLE "$(AllUsersNotPossible)"
+!include "MultiUser.nsh"
 
 !include "MUI2.nsh"
 !include "x64.nsh"
@@ -26,7 +43,8 @@ RequestExecutionLevel admin
 
 Name "Tesmora ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$PROGRAMFILES\Tesmora"
+; No InstallDir: $INSTDIR is empty unless /D= names a folder, and the kind
+; of installation picks the default.
 BrandingText "Tesmora ${VERSION}"
 
 VIProductVersion "${VERSION}.0"
@@ -41,11 +59,17 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) 2026 The Tesmora deve
 ; its path that had to be made for them (empty when it was there).
 Var SusieDir
 Var SusieDirMade
+; The folder /D= named, if any.
+Var FolderGiven
+; What regsvr32 is told besides the DLL: nothing for every user, the codec's
+; DllInstall "user" for the current user (see wic/exports.cpp).
+Var RegsvrScope
 
 !define MUI_ABORTWARNING
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${STAGE}/LICENSE.txt"
+!insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 ; The plug-in folder, asked only when its part is chosen.
@@ -81,6 +105,8 @@ LangString SusieSubheader ${LANG_ENGLISH} "Where your Susie-compatible viewer lo
 LangString SusieSubheader ${LANG_JAPANESE} "Susie 互換ビューアがプラグインを探すフォルダです。"
 LangString SusieText ${LANG_ENGLISH} "tesmora.spi and tesmora.sph will be copied into this folder. The uninstaller removes them again."
 LangString SusieText ${LANG_JAPANESE} "tesmora.spi と tesmora.sph をこのフォルダにコピーします。アンインストールすると削除されます。"
+LangString AllUsersNotPossible ${LANG_ENGLISH} "Installing for all users needs administrator rights. Run the installer again with /CurrentUser to install just for you."
+LangString AllUsersNotPossible ${LANG_JAPANESE} "すべてのユーザー向けのインストールには管理者の権限が必要です。自分だけにインストールするには、/CurrentUser を付けてもう一度実行してください。"
 LangString RegisterFailed ${LANG_ENGLISH} "The WIC codec could not be registered (regsvr32 gave $0)."
 LangString RegisterFailed ${LANG_JAPANESE} "WIC コーデックを登録できませんでした (regsvr32 の結果 $0)。"
 
@@ -89,7 +115,7 @@ LangString RegisterFailed ${LANG_JAPANESE} "WIC コーデックを登録でき�
   ${If} "${WIDTH}" == "64"
     ${DisableX64FSRedirection}
   ${EndIf}
-  ExecWait '"$SYSDIR\regsvr32.exe" /s ${ARGS} "$INSTDIR\wic${WIDTH}\tesmora-wic.dll"' $0
+  ExecWait '"$SYSDIR\regsvr32.exe" /s ${ARGS} $RegsvrScope "$INSTDIR\wic${WIDTH}\tesmora-wic.dll"' $0
   ${If} "${WIDTH}" == "64"
     ${EnableX64FSRedirection}
   ${EndIf}
@@ -116,14 +142,14 @@ Section "!$(SecCodecName)" SecCodec
   ${EndIf}
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Tesmora ${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "The Tesmora developers"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Tesmora ${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "The Tesmora developers"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
 Section "$(SecToolName)" SecTool
@@ -147,8 +173,8 @@ Section /o "$(SecSusieName)" SecSusie
   SetOutPath "$SusieDir"
   File "${STAGE}/tesmora.spi"
   File "${STAGE}/tesmora.sph"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "SusieFolder" "$SusieDir"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "SusieFolderMade" "$SusieDirMade"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "SusieFolder" "$SusieDir"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "SusieFolderMade" "$SusieDirMade"
 SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
@@ -161,11 +187,8 @@ SectionEnd
 !insertmacro un.GetParent
 
 Function .onInit
-  ; 64-bit Windows: the programs' own folder, unless /D= named another.
-  ${If} ${RunningX64}
-  ${AndIf} $INSTDIR == "$PROGRAMFILES\Tesmora"
-    StrCpy $INSTDIR "$PROGRAMFILES64\Tesmora"
-  ${EndIf}
+  StrCpy $FolderGiven $INSTDIR
+  !insertmacro MULTIUSER_INIT
   StrCpy $SusieDir "$PROGRAMFILES\Susie\plugin"
   ${GetParameters} $R0
   ClearErrors
@@ -174,6 +197,32 @@ Function .onInit
   ${AndIf} $R1 != ""
     StrCpy $SusieDir $R1
     !insertmacro SelectSection ${SecSusie}
+  ${EndIf}
+FunctionEnd
+
+; Called by MultiUser.nsh whenever the kind of installation is set (in
+; .onInit and on its page): SHCTX and the shell folders follow it already.
+Function InstallModeChosen
+  ${If} $MultiUser.InstallMode == "CurrentUser"
+    StrCpy $RegsvrScope "/n /i:user"
+  ${Else}
+    StrCpy $RegsvrScope ""
+  ${EndIf}
+  ${If} $FolderGiven != ""
+    StrCpy $INSTDIR $FolderGiven
+  ${EndIf}
+FunctionEnd
+
+; The uninstaller removes what its installation made: for the current user
+; when the user's list of programs names its folder, else for every user.
+Function un.onInit
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == $INSTDIR
+    SetShellVarContext current
+    StrCpy $RegsvrScope "/n /i:user"
+  ${Else}
+    SetShellVarContext all
+    StrCpy $RegsvrScope ""
   ${EndIf}
 FunctionEnd
 
@@ -198,12 +247,12 @@ Section "Uninstall"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\INSTALL.txt"
 
-  ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "SusieFolder"
+  ReadRegStr $1 SHCTX "${UNINSTALL_KEY}" "SusieFolder"
   ${If} $1 != ""
     Delete "$1\tesmora.spi"
     Delete "$1\tesmora.sph"
     ; The folders made for them, inside out, as far as they are empty.
-    ReadRegStr $2 HKLM "${UNINSTALL_KEY}" "SusieFolderMade"
+    ReadRegStr $2 SHCTX "${UNINSTALL_KEY}" "SusieFolderMade"
     ${If} $2 != ""
       ${DoWhile} $1 != ""
         RMDir "$1"
@@ -215,7 +264,7 @@ Section "Uninstall"
     ${EndIf}
   ${EndIf}
 
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 SectionEnd

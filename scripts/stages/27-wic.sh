@@ -5,16 +5,20 @@
 #  - in a 64-bit prefix: both codecs registered per machine; our WIC program
 #    (tests/wic_host), 32- and 64-bit, finds each without its CLSID and checks
 #    every standard case, rectangles, scaled copies, hostile sizes, threads;
-#    the registry entries present, and after regsvr32 /u not a key or value
-#    left (the whole registry compared with its state before); the same per
-#    user (DllInstall "user");
-#  - the installer: silent install, the codec working from a 32- and a 64-bit
-#    program, the Susie plug-ins copied into the folder given, and after the
-#    silent uninstall no file and no key left;
+#    the registry entries present, each key and value as docs/wic-registry.md
+#    lists it (tests/wic_host/registry_table.py) and no other, and after
+#    regsvr32 /u not a key or value left (the whole registry compared with
+#    its state before); the same per user (DllInstall "user"); the property
+#    handler's values and the .grp association as the shell reads them;
+#  - the installer, for all users and just for the current user: silent
+#    install, the registry as the table lists it, the codec working from a
+#    32- and a 64-bit program, the Susie plug-ins copied into the folder
+#    given, and after the silent uninstall (waited for) no file, no folder
+#    and no key left;
 #  - the installer's window in Japanese and in English, as the locale says;
 #  - in a 32-bit prefix: the 32-bit codec and the installer the same way.
 # lane: wic
-# packages: build tool tests windows tool-windows installer package
+# packages: build tool tests tool-tests windows tool-windows installer package
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 exec </dev/null
@@ -29,6 +33,7 @@ bash tests/wic_host/check_wic_dll.sh build/win32/bin/tesmora-wic.dll i386
 bash tests/wic_host/check_wic_dll.sh build/win64/bin/tesmora-wic.dll x86-64
 bash installer/make-installer.sh "$work/dist"
 setup=$(ls "$work"/dist/tesmora-*-setup.exe)
+version=$(basename "$setup" | sed -E 's/^tesmora-(.*)-setup\.exe$/\1/')
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Each prefix's server goes with the stage, also when a test fails.
@@ -56,18 +61,30 @@ host() {  # host 32|64 ARGS...: our WIC program; its last line must say nothing 
 }
 
 # The registry as Wine keeps it (once the server has written it out), and the
-# files of drive C:. Left out: the times Wine stamps on keys, the driver date
-# Wine's device manager writes anew at every start, and the empty folder
-# ~nsuN.tmp in the user's Temp that NSIS's uninstaller runs from and cannot
-# remove while it runs (Windows clears Temp; it holds nothing of ours).
+# files of drive C:. Left out: the times Wine stamps on keys and the driver
+# date Wine's device manager writes anew at every start. The machine's and
+# the user's files are kept as they are for the table's comparison.
 snapshot() {  # snapshot NAME
   wineserver -w
   local f
   for f in system.reg user.reg userdef.reg; do
     sed -E 's/^(\[.*\]) [0-9]+$/\1/; /^#time=/d; /^"DriverDateData"=/d' "$WINEPREFIX/$f"
   done >"$work/$1.reg"
-  (cd "$WINEPREFIX/drive_c" && find . ! -path './users/*/Temp/~nsu*.tmp' | sort) >"$work/$1.files"
+  cp "$WINEPREFIX/system.reg" "$work/$1.machine.reg"
+  cp "$WINEPREFIX/user.reg" "$work/$1.user.reg"
+  (cd "$WINEPREFIX/drive_c" && find . | sort) >"$work/$1.files"
 }
+
+# What a registration added, against docs/wic-registry.md.
+table() {  # table BEFORE AFTER machine|user ARGS... (registry_table.py's)
+  local before="$1" after="$2" scope="$3"
+  shift 3
+  python3 tests/wic_host/registry_table.py docs/wic-registry.md "$work/$before.$scope.reg" \
+    "$work/$after.$scope.reg" --arch "$WINEARCH" --scope "$scope" --version "$version" "$@" ||
+    fail "the $scope registry after $after is not as docs/wic-registry.md lists it"
+}
+
+dll() { winepath -w "$root/build/win$1/bin/tesmora-wic.dll"; }
 
 same_as() {  # same_as BEFORE AFTER WHAT: nothing added, nothing taken
   if ! diff -u "$work/$1.reg" "$work/$2.reg" >"$work/$2.reg.diff"; then
@@ -89,14 +106,18 @@ regsvr() {  # regsvr 32|64 ARGS...: the regsvr32 of the codec's width
 }
 
 registration() {  # registration BITS...: per machine and per user, and gone again
-  local bits
+  local bits codecs=()
+  for bits in "$@"; do codecs+=(--codec "$bits=$(dll "$bits")"); done
   for bits in "$@"; do host "$bits" registry absent machine; done
   snapshot before-register
   for bits in "$@"; do regsvr "$bits"; done
+  snapshot after-register
+  table before-register after-register machine "${codecs[@]}"
   for bits in "$@"; do
     host "$bits" registry present machine
-    mkdir -p "$work/cases-$WINEARCH-$bits"
+    mkdir -p "$work/cases-$WINEARCH-$bits" "$work/shell-$WINEARCH-$bits"
     host "$bits" decode "$(winepath -w "$work/cases-$WINEARCH-$bits")"
+    host "$bits" shell "$(winepath -w "$work/shell-$WINEARCH-$bits")"
   done
   for bits in "$@"; do regsvr "$bits" /u; done
   for bits in "$@"; do host "$bits" registry absent machine; done
@@ -106,6 +127,8 @@ registration() {  # registration BITS...: per machine and per user, and gone aga
   # Per user: Wine's HKEY_CLASSES_ROOT holds the machine's classes only, so
   # WIC under Wine does not see this registration; Windows merges the user's.
   for bits in "$@"; do regsvr "$bits" /n /i:user; done
+  snapshot after-register-user
+  table before-register after-register-user user "${codecs[@]}"
   for bits in "$@"; do
     host "$bits" registry present user
     host "$bits" registry absent machine
@@ -116,15 +139,32 @@ registration() {  # registration BITS...: per machine and per user, and gone aga
   same_as before-register after-user "regsvr32 /u /n /i:user ($WINEARCH)"
 }
 
-installer() {  # installer BITS...: the codecs this Windows gets
-  local bits programs='C:\Program Files\Tesmora' susie='C:\Viewer\plugins'
+# The uninstaller as a script waits for it (NSIS's manual: "_?=" runs it in
+# place, and ExecWait then waits for it; it cannot delete itself from there,
+# so the caller removes uninstall.exe and the folder).
+uninstall() {  # uninstall WINDOWS_FOLDER
+  wine "$1\\uninstall.exe" /S "_?=$1" || fail "uninstall.exe /S _?=$1"
+  local dir
+  dir=$(winepath -u "$1")
+  rm -f "$dir/uninstall.exe"
+  rmdir "$dir" || fail "the uninstaller left files in $1: $(ls -A "$dir" | tr '\n' ' ')"
+}
+
+installer() {  # installer all|user BITS...: the codecs this Windows gets
+  local kind="$1" susie='C:\Viewer\plugins' programs scope switch
+  shift
+  if [[ "$kind" == all ]]; then
+    programs='C:\Program Files\Tesmora' scope=machine switch=/AllUsers
+  else
+    programs="$(wine cmd /c echo '%LOCALAPPDATA%' | tr -d '\r')\\Programs\\Tesmora" scope=user switch=/CurrentUser
+  fi
   snapshot before-install
-  wine "$setup" /S /SUSIE="$susie" || fail "setup.exe /S"
+  wine "$setup" /S "$switch" /SUSIE="$susie" || fail "setup.exe /S $switch"
   wineserver -w
   local dir
   dir=$(winepath -u "$programs")
   for f in tesmora.exe LICENSE.txt INSTALL.txt uninstall.exe wic32/tesmora-wic.dll; do
-    [[ -f "$dir/$f" ]] || fail "the installer left out $f"
+    [[ -f "$dir/$f" ]] || fail "the installer ($switch) left out $f in $programs"
   done
   if [[ "$WINEARCH" == win64 ]]; then
     [[ -f "$dir/wic64/tesmora-wic.dll" ]] || fail "the installer left out the 64-bit codec"
@@ -134,23 +174,30 @@ installer() {  # installer BITS...: the codecs this Windows gets
   for f in tesmora.spi tesmora.sph; do
     [[ -f "$(winepath -u "$susie")/$f" ]] || fail "the installer did not copy $f into $susie"
   done
+  snapshot after-install
+  local codecs=() bits
+  for bits in "$@"; do codecs+=(--codec "$bits=$programs\\wic$bits\\tesmora-wic.dll"); done
+  table before-install after-install "$scope" --installer "$programs" "${codecs[@]}"
+  # Just for me: nothing for the machine.
+  if [[ "$scope" == user ]]; then table before-install after-install machine; fi
   for bits in "$@"; do
-    host "$bits" registry present machine
-    mkdir -p "$work/smoke-$WINEARCH-$bits"
-    host "$bits" smoke "$(winepath -w "$work/smoke-$WINEARCH-$bits")"
+    host "$bits" registry present "$scope"
+    if [[ "$scope" == machine ]]; then
+      mkdir -p "$work/smoke-$WINEARCH-$bits"
+      host "$bits" smoke "$(winepath -w "$work/smoke-$WINEARCH-$bits")"
+    fi
   done
-  wine "$programs\\uninstall.exe" /S || fail "uninstall.exe /S"
+  uninstall "$programs"
   wineserver -w
-  for bits in "$@"; do host "$bits" registry absent machine; done
+  for bits in "$@"; do host "$bits" registry absent "$scope"; done
   snapshot after-uninstall
-  same_as before-install after-uninstall "the uninstaller ($WINEARCH)"
+  same_as before-install after-uninstall "the uninstaller ($switch, $WINEARCH)"
 }
 
 # The installer speaks the user's language: its window's title, read from the
 # X server Wine draws on, in a Japanese and an English locale.
 installer_language() {
-  local version display title loc want found
-  version=$(basename "$setup" | sed -E 's/^tesmora-(.*)-setup\.exe$/\1/')
+  local display title loc want found
   rm -f "$work/display"
   Xvfb -displayfd 5 -screen 0 1024x768x24 5>"$work/display" 2>/dev/null &
   local xvfb=$!
@@ -180,11 +227,13 @@ locale -a | grep -qix ja_jp.utf8 || localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 
 fresh_prefix win64
 registration 64 32
-installer 64 32
+installer all 64 32
+installer user 64 32
 installer_language
 
 fresh_prefix win32
 registration 32
-installer 32
+installer all 32
+installer user 32
 
 echo "wic: the codec and the installer pass in both prefixes"

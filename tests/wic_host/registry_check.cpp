@@ -70,7 +70,8 @@ void CheckRegistry(const std::string& scope, bool present) {
     const std::wstring instance = classes + L"CLSID\\" + Braced(CATID_WICBitmapDecoders) + L"\\Instance\\" +
                                   Braced(kDecoderClsid);
     const std::wstring thumbnail = L"\\ShellEx\\{e357fccd-a995-4576-b01f-234630154e96}";
-    const std::wstring preview = L"\\ShellEx\\{8895b1c6-b41f-4c1c-a562-0d564250836f}";
+    const std::wstring imagePreview = L"\\ShellEx\\ContextMenuHandlers\\ShellImagePreview";
+    const std::wstring handler = classes + L"CLSID\\{E19AC7C1-8604-4098-A05B-043989BDD66F}";
     const std::wstring kindMap = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\KindMap";
     const std::string where = scope + ": ";
 
@@ -90,13 +91,16 @@ void CheckRegistry(const std::string& scope, bool present) {
         {clsid + L"\\InprocServer32", L"ThreadingModel", L"Both"},
         {instance, L"CLSID", Braced(kDecoderClsid)},
         {instance, L"FriendlyName", L"Tesmora GRP Decoder"},
+        {handler + L"\\InprocServer32", L"ThreadingModel", L"Both"},
     };
     const bool explorer = ExplorerEntriesHere();
     if (explorer) {
-        for (const std::wstring& ext : {classes + L".grp", classes + L"SystemFileAssociations\\.grp"}) {
+        for (const std::wstring& ext : {classes + L".grp", classes + L"SystemFileAssociations\\.grp"})
             texts.push_back({ext + thumbnail, nullptr, L"{C7657C4A-9F68-40fa-A4DF-96BC08EB3551}"});
-            texts.push_back({ext + preview, nullptr, L"{FFE2A43C-56B9-4bf5-9A79-CC6D4285608A}"});
-        }
+        texts.push_back({classes + L".grp" + imagePreview, nullptr, L"{FFE2A43C-56B9-4bf5-9A79-CC6D4285608A}"});
+        texts.push_back({classes + L".grp", nullptr, L"Tesmora.GrpImage"});
+        texts.push_back({classes + L"Tesmora.GrpImage\\shell\\open\\DropTarget", L"Clsid",
+                         L"{FFE2A43C-56B9-4bf5-9A79-CC6D4285608A}"});
         texts.push_back({classes + L".grp", L"Content Type", L"image/x-grp"});
         texts.push_back({classes + L".grp", L"PerceivedType", L"image"});
         if (scope == "machine") texts.push_back({kindMap, L".grp", L"picture"});
@@ -109,9 +113,11 @@ void CheckRegistry(const std::string& scope, bool present) {
         }
         Check(where + "gone: the decoder's key", !KeyExists(root, clsid));
         Check(where + "gone: the category instance", !KeyExists(root, instance));
+        Check(where + "gone: the property handler's class", !KeyExists(root, handler));
         if (explorer) {
             Check(where + "gone: .grp\\ShellEx", !KeyExists(root, classes + L".grp\\ShellEx"));
             Check(where + "gone: SystemFileAssociations\\.grp", !KeyExists(root, classes + L"SystemFileAssociations\\.grp"));
+            Check(where + "gone: the ProgID", !KeyExists(root, classes + L"Tesmora.GrpImage"));
         }
         return;
     }
@@ -120,8 +126,11 @@ void CheckRegistry(const std::string& scope, bool present) {
         Check(where + Name(t.key, t.name), v.found && v.text() == t.want, Narrow(v.text()));
     }
     // The DLL the class names is a file that exists.
-    const std::wstring dll = Read(root, clsid + L"\\InprocServer32", nullptr).text();
-    Check(where + "InprocServer32 names an existing file", !dll.empty() && GetFileAttributesW(dll.c_str()) != INVALID_FILE_ATTRIBUTES);
+    for (const std::wstring& key : {clsid, handler}) {
+        const std::wstring dll = Read(root, key + L"\\InprocServer32", nullptr).text();
+        Check(where + Narrow(key) + ": InprocServer32 names an existing file",
+              !dll.empty() && GetFileAttributesW(dll.c_str()) != INVALID_FILE_ATTRIBUTES);
+    }
     Check(where + "one frame, lossless, no animation", Read(root, clsid, L"SupportMultiframe").number() == 0 &&
                                                       Read(root, clsid, L"SupportLossless").number() == 1 &&
                                                       Read(root, clsid, L"SupportAnimation").number() == 0);

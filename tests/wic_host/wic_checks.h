@@ -80,6 +80,11 @@ void CheckThreads(const std::string& dir);
 // The registry entries of a registration, or their absence. `scope` is
 // "machine" or "user".
 void CheckRegistry(const std::string& scope, bool present);
+// The property handler over files written to `dir`, and the extension's
+// association: what Explorer asks (machine registrations only: Wine's
+// HKEY_CLASSES_ROOT holds the machine's classes).
+void CheckProperties(const std::string& dir);
+void CheckAssociation();
 // One picture by file name from `dir`: what the installer test asks.
 void CheckSmoke(const std::string& dir);
 

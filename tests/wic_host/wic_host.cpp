@@ -5,6 +5,7 @@
 //   wic_host decode DIR               every decoding check, files written to DIR
 //   wic_host smoke DIR                one picture by file name and by stream
 //   wic_host registry present|absent machine|user
+//   wic_host shell DIR                the property handler and the association
 #include <cstdio>
 #include <cstring>
 
@@ -164,8 +165,8 @@ int wmain(int argc, wchar_t** argv) {
         return s;
     };
     const std::string mode = arg(1);
-    if (mode != "decode" && mode != "smoke" && mode != "registry") {
-        std::fprintf(stderr, "usage: wic_host decode|smoke DIR, or wic_host registry present|absent machine|user\n");
+    if (mode != "decode" && mode != "smoke" && mode != "registry" && mode != "shell") {
+        std::fprintf(stderr, "usage: wic_host decode|smoke|shell DIR, or wic_host registry present|absent machine|user\n");
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -176,6 +177,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (mode == "registry") {
         CheckRegistry(arg(3), arg(2) == "present");
+    } else if (mode == "shell") {
+        CheckProperties(arg(2));
+        CheckAssociation();
     } else if (mode == "smoke") {
         CheckSmoke(arg(2));
     } else {
