@@ -265,6 +265,8 @@ Section "Uninstall"
   ${EndIf}
 
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ; A user's registry may have had no list of programs before ours.
+  DeleteRegKey /ifempty SHCTX "Software\Microsoft\Windows\CurrentVersion\Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 SectionEnd

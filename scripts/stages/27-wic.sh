@@ -141,9 +141,11 @@ registration() {  # registration BITS...: per machine and per user, and gone aga
 
 # The uninstaller as a script waits for it (NSIS's manual: "_?=" runs it in
 # place, and ExecWait then waits for it; it cannot delete itself from there,
-# so the caller removes uninstall.exe and the folder).
+# so the caller removes uninstall.exe and the folder). Our program starts it:
+# "_?=" takes the rest of the command line unquoted, which wine's own
+# quoting of arguments would break.
 uninstall() {  # uninstall WINDOWS_FOLDER
-  wine "$1\\uninstall.exe" /S "_?=$1" || fail "uninstall.exe /S _?=$1"
+  host 32 uninstall "$1"
   local dir
   dir=$(winepath -u "$1")
   rm -f "$dir/uninstall.exe"

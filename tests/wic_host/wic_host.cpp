@@ -6,6 +6,7 @@
 //   wic_host smoke DIR                one picture by file name and by stream
 //   wic_host registry present|absent machine|user
 //   wic_host shell DIR                the property handler and the association
+//   wic_host uninstall FOLDER         FOLDER\uninstall.exe /S _?=FOLDER, waited for
 #include <cstdio>
 #include <cstring>
 
@@ -153,6 +154,27 @@ void CheckPicture(const std::string& name, IWICBitmapDecoder* decoder, const Exp
     Check(name + ": no colour contexts", frame->GetColorContexts(0, nullptr, &contexts) == S_OK && contexts == 0);
 }
 
+// The uninstaller as a script runs it to wait for it: NSIS takes everything
+// behind "_?=" as the folder, unquoted, so the command line is built here.
+void RunUninstaller(const std::string& folder) {
+    std::wstring line = L"\"" + Wide(folder) + L"\\uninstall.exe\" /S _?=" + Wide(folder);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const bool started = CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                        &process) != 0;
+    Check("uninstaller started", started, std::to_string(GetLastError()));
+    if (!started) return;
+    constexpr DWORD kDeadline = 300000;  // a deadline for a hung uninstaller, not a speed test
+    const DWORD waited = WaitForSingleObject(process.hProcess, kDeadline);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    Check("uninstaller finished within 300 s", waited == WAIT_OBJECT_0);
+    Check("uninstaller exit code 0", waited == WAIT_OBJECT_0 && code == 0, std::to_string(code));
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
 }  // namespace wic_host
 
 int wmain(int argc, wchar_t** argv) {
@@ -165,8 +187,14 @@ int wmain(int argc, wchar_t** argv) {
         return s;
     };
     const std::string mode = arg(1);
+    if (mode == "uninstall") {
+        RunUninstaller(arg(2));
+        std::printf("%d passed, %d failed\n", passed, failed);
+        return failed == 0 ? 0 : 1;
+    }
     if (mode != "decode" && mode != "smoke" && mode != "registry" && mode != "shell") {
-        std::fprintf(stderr, "usage: wic_host decode|smoke|shell DIR, or wic_host registry present|absent machine|user\n");
+        std::fprintf(stderr, "usage: wic_host decode|smoke|shell DIR, wic_host registry present|absent machine|user,\n"
+                             "or wic_host uninstall FOLDER\n");
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
