@@ -39,7 +39,8 @@ SetCompressor /SOLID lzma
   !error "define VERSION, STAGE and OUTFILE (see make-installer.sh)"
 !endif
 
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tesmora"
+!define UNINSTALL_LIST "Software\Microsoft\Windows\CurrentVersion\Uninstall"
+!define UNINSTALL_KEY "${UNINSTALL_LIST}\Tesmora"
 
 Name "Tesmora ${VERSION}"
 OutFile "${OUTFILE}"
@@ -142,6 +143,13 @@ Section "!$(SecCodecName)" SecCodec
   ${EndIf}
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
+  ; Whether the list of programs itself is new (a user's may be): then the
+  ; uninstaller takes it away again with our entry, when nothing else is in it.
+  ClearErrors
+  EnumRegKey $R3 SHCTX "${UNINSTALL_LIST}" 0
+  ${If} ${Errors}
+    WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "UninstallListMade" 1
+  ${EndIf}
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Tesmora ${VERSION}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "The Tesmora developers"
@@ -264,9 +272,11 @@ Section "Uninstall"
     ${EndIf}
   ${EndIf}
 
+  ReadRegDWORD $3 SHCTX "${UNINSTALL_KEY}" "UninstallListMade"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
-  ; A user's registry may have had no list of programs before ours.
-  DeleteRegKey /ifempty SHCTX "Software\Microsoft\Windows\CurrentVersion\Uninstall"
+  ${If} $3 == 1
+    DeleteRegKey /ifempty SHCTX "${UNINSTALL_LIST}"
+  ${EndIf}
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 SectionEnd

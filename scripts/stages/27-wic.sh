@@ -192,6 +192,14 @@ installer() {  # installer all|user BITS...: the codecs this Windows gets
   uninstall "$programs"
   wineserver -w
   for bits in "$@"; do host "$bits" registry absent "$scope"; done
+  # The user's known folder for programs (FOLDERID_UserProgramFiles), which
+  # a fresh prefix lacks, is made by the installer and stays, as every
+  # per-user program installs into it; nothing else may.
+  if [[ "$scope" == user ]]; then
+    local known
+    known=$(dirname "$dir")
+    rmdir "$known" || fail "$known holds more than it did: $(ls -A "$known" | tr '\n' ' ')"
+  fi
   snapshot after-uninstall
   same_as before-install after-uninstall "the uninstaller ($switch, $WINEARCH)"
 }

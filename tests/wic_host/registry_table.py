@@ -106,7 +106,8 @@ def read_table(path):
             continue
         who, scope, key, value, kind, data, shared, source = cells
         rows.append({"who": who, "scope": scope, "key": key.strip("`"), "value": value,
-                     "type": kind, "data": data[1:-1] if data.startswith("`") else data})
+                     "type": kind, "data": data[1:-1] if data.startswith("`") else data,
+                     "optional": "only when written" in source})
     return rows
 
 
@@ -123,7 +124,7 @@ def physical(key, view, args):
 
 
 def expected(rows, args):
-    """{(key lowered, name lowered or None): (key, name, set of allowed (type, data, fold case))}."""
+    """{(key lowered, name lowered or None): (key, name, set of allowed (type, data, fold case), optional)}."""
     codecs = dict(c.split("=", 1) for c in args.codec)
     system_bits = "64" if args.arch == "win64" else "32"
     writers = []  # (who, view, substitutions)
@@ -146,7 +147,7 @@ def expected(rows, args):
             fold = "<dll>" in r["data"] or "<instdir>" in r["data"]
             if data == "(empty)":
                 data = ""
-            entry = want.setdefault((key.lower(), name.lower() if name else None), (key, name, set()))
+            entry = want.setdefault((key.lower(), name.lower() if name else None), (key, name, set(), r["optional"]))
             entry[2].add((r["type"], data, fold))
     return want
 
@@ -189,7 +190,7 @@ def main():
             now = after.get(low, (key, {}))[1].get(vlow)
             if now is None:
                 problems.append("removed: %s %s" % (key, name))
-            elif now[1:] != (kind, data) and not allowed(now[1:], want.get((low, vlow), (0, 0, set()))[2]):
+            elif now[1:] != (kind, data) and not allowed(now[1:], want.get((low, vlow), (0, 0, set(), False))[2]):
                 problems.append("changed: %s %s from %s to %s" % (key, name, data, now[2]))
 
     added_values = 0
@@ -207,7 +208,9 @@ def main():
             elif not allowed((kind, data), entry[2]):
                 problems.append("%s %s is %s %r, not as the table says" % (key, name, kind, data))
 
-    for (low, vlow), (key, name, choices) in want.items():
+    for (low, vlow), (key, name, choices, optional) in want.items():
+        if optional:
+            continue
         if low not in keys_after:
             problems.append("missing: key %s" % key)
         elif vlow is not None:
@@ -215,7 +218,8 @@ def main():
             if got is None:
                 problems.append("missing: %s %s" % (key, name))
 
-    what = "%s, %s, %s%s" % (args.scope, args.arch, "+".join(sorted(c.split("=")[0] for c in args.codec)) + "-bit codec",
+    codecs = "+".join(sorted(c.split("=")[0] for c in args.codec))
+    what = "%s, %s, %s%s" % (args.scope, args.arch, codecs + "-bit codec" if codecs else "no codec",
                              ", installer" if args.installer else "")
     if problems:
         for line in problems:
