@@ -188,13 +188,12 @@ bool WritePropertyHandlerClass(Writer& w) {
            w.Set(nullptr, L"Tesmora GRP Property Handler");
 }
 
-constexpr const wchar_t* kSystemAssociations = L"SystemFileAssociations";
 constexpr const wchar_t* kKindMap = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\KindMap";
 
 // A value of a key that other programs may share with us: written when
 // registering, and removed only while it still holds what we wrote.
 struct SharedValue {
-    const wchar_t* key;   // below the root; "\\.grp" stands for the extension
+    const wchar_t* key;   // below the root
     const wchar_t* name;  // null for the default value
     const wchar_t* text;
     bool keepOthers;      // written only when the value is not there yet
@@ -239,10 +238,12 @@ constexpr SharedValue kExplorerValues[] = {
 
 // "Registering and Distributing Property Handlers": the handler for the
 // extension, read from HKEY_LOCAL_MACHINE only, in each width's own view.
-constexpr SharedValue kMachineValues[] = {
-    {L"Software\\Microsoft\\Windows\\CurrentVersion\\PropertySystem\\PropertyHandlers\\.grp", nullptr,
-     L"{E19AC7C1-8604-4098-A05B-043989BDD66F}", false},
-};
+constexpr const wchar_t* kPropertyHandlerKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\PropertySystem\\PropertyHandlers\\.grp";
+
+// The entry naming our handler; `clsid` holds its class as text.
+SharedValue HandlerValue(const Text& clsid) { return {kPropertyHandlerKey, nullptr, clsid.s, false}; }
+Text HandlerClass() { return Text() << kPropertyHandlerClsid; }
 
 // "Kind" in the Windows Property System (System.Kind): the kind map of the
 // machine, which is the only one Explorer reads.
@@ -359,8 +360,10 @@ HRESULT Register(Scope scope) {
     Writer w(Root(scope));
     const bool explorer = OwnsExplorerEntries();
     bool wrote = WriteDecoder(w) && WritePropertyHandlerClass(w);
-    if (wrote && scope == Scope::kMachine)
-        for (const SharedValue& v : kMachineValues) wrote = wrote && WriteShared(w, v);
+    if (wrote && scope == Scope::kMachine) {
+        const Text clsid = HandlerClass();
+        wrote = clsid.ok ? WriteShared(w, HandlerValue(clsid)) : w.Fail(E_UNEXPECTED);
+    }
     if (!wrote || (explorer && !WriteExplorerEntries(w, scope))) {
         const HRESULT hr = w.result();
         Unregister(scope);
@@ -382,9 +385,10 @@ HRESULT Unregister(Scope scope) {
     Keep(&first, RemoveKeyIfEmpty(root, category));
     Keep(&first, RemoveKeyIfEmpty(root, Text() << kClasses << L"CLSID"));
     if (scope == Scope::kMachine) {
-        for (const SharedValue& v : kMachineValues) RemoveShared(root, v, &first);
+        const Text clsid = HandlerClass();
+        if (clsid.ok) RemoveShared(root, HandlerValue(clsid), &first);
         // PropertySystem\PropertyHandlers: there on every Windows, not in Wine.
-        RemoveKeysIfEmpty(root, kMachineValues[0].key, 2, &first);
+        RemoveKeysIfEmpty(root, kPropertyHandlerKey, 2, &first);
     }
     if (OwnsExplorerEntries()) RemoveExplorerEntries(root, scope, &first);
     Keep(&first, RemoveKeyIfEmpty(root, Text() << L"Software\\Classes"));
