@@ -53,6 +53,8 @@ host() {  # host 32|64 ARGS...: our WIC program; its last line must say nothing 
   out=$(wine "$root/build/win$bits/tests/wic_host/wic_host.exe" "$@" 2>&1 | tr -d '\r') || true
   last=$(tail -n 1 <<<"$out")
   if [[ "$last" =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
+    # What Wine cannot show, as the program finds it.
+    grep '^SHGetPropertyStoreFromParsingName' <<<"$out" | sed "s/^/wic_host $bits: /" || true
     echo "wic_host $bits $*: $last"
   else
     echo "$out" | grep -v '^[[:space:]]*[0-9a-f]\{8\}' | head -n 60
