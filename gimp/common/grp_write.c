@@ -11,15 +11,12 @@ static void SetFailed(GError **error, const gchar *filename, const char *why)
     g_free(name);
 }
 
-/* The library's sentence, and the one piece of advice when GIMP has a way out. */
-static void SetLibraryFailed(GError **error, const gchar *filename, tesmora_status status, const tesmora_info *info,
-                             const gchar *advice)
+/* The library's sentence. */
+static void SetLibraryFailed(GError **error, const gchar *filename, tesmora_status status, const tesmora_info *info)
 {
     char text[320];
     tesmora_explain(status, info, GrpMessageLanguage(), text, sizeof text);
-    gchar *why = advice != NULL ? g_strdup_printf(_("%s. %s"), text, advice) : g_strdup(text);
-    SetFailed(error, filename, why);
-    g_free(why);
+    SetFailed(error, filename, text);
 }
 
 guint GrpPixelChannels(GrpPixelKind kind)
@@ -33,7 +30,7 @@ guchar *GrpAllocPixels(const gchar *filename, GrpPixelKind kind, gint width, gin
     const guint channels = GrpPixelChannels(kind);
     guchar *pixels = count > G_MAXSIZE / channels ? NULL : g_try_malloc(count * channels + 1);
     if (pixels == NULL)
-        SetLibraryFailed(error, filename, TESMORA_ERR_NO_MEMORY, NULL, NULL);
+        SetLibraryFailed(error, filename, TESMORA_ERR_NO_MEMORY, NULL);
     return pixels;
 }
 
@@ -59,19 +56,26 @@ static gboolean Pack(const gchar *filename, const GrpPixels *in, gboolean flatte
     const uint32_t flags = in->kind == GRP_PIXELS_GREY ? TESMORA_PACK_GREY : flatten ? TESMORA_PACK_FLATTEN : 0;
     const tesmora_status status = tesmora_pack(in->pixels, count * channels, format, (uint32_t)in->width,
                                                (uint32_t)in->height, 0, flags, background, indices, count, &info);
+    /* The library's sentences for these end in advice of their own; GIMP's
+     * words name the way out in GIMP instead, one piece of advice a message. */
     if (status == TESMORA_ERR_COLOURS) {
-        SetLibraryFailed(error, filename, status, &info,
-                         _("Convert the image to indexed first (Image > Mode > Indexed, or "
-                           "gimp-image-convert-indexed)."));
+        gchar *why = g_strdup_printf(_("the image has %u colours, and a GRP image holds at most 256. Convert it "
+                                       "to indexed first (Image > Mode > Indexed, or gimp-image-convert-indexed)."),
+                                     info.colours);
+        SetFailed(error, filename, why);
+        g_free(why);
         return FALSE;
     }
     if (status == TESMORA_ERR_TRANSPARENT) {
-        SetLibraryFailed(error, filename, status, &info,
-                         _("Flatten the image first (Image > Flatten Image, or gimp-image-flatten)."));
+        gchar *why = g_strdup_printf(_("%u pixels are not opaque, and a GRP image holds no transparency. Flatten "
+                                       "the image first (Image > Flatten Image, or gimp-image-flatten)."),
+                                     info.transparent_pixels);
+        SetFailed(error, filename, why);
+        g_free(why);
         return FALSE;
     }
     if (status != TESMORA_OK) {
-        SetLibraryFailed(error, filename, status, &info, NULL);
+        SetLibraryFailed(error, filename, status, &info);
         return FALSE;
     }
     memcpy(palette, info.palette, TESMORA_PALETTE_BYTES);
@@ -101,14 +105,14 @@ gboolean GrpWriteFile(const gchar *filename, const GrpPixels *in, gboolean flatt
     if (status == TESMORA_OK && ((indices = g_try_malloc(count + 1)) == NULL || (file = g_try_malloc(bound)) == NULL))
         status = TESMORA_ERR_NO_MEMORY;
     if (status != TESMORA_OK) {
-        SetLibraryFailed(error, filename, status, NULL, NULL);
+        SetLibraryFailed(error, filename, status, NULL);
         goto out;
     }
     if (!Pack(filename, in, flatten, background, indices, palette, error))
         goto out;
     status = tesmora_encode(indices, count, width, height, 0, palette, file, bound, &written);
     if (status != TESMORA_OK) {
-        SetLibraryFailed(error, filename, status, NULL, NULL);
+        SetLibraryFailed(error, filename, status, NULL);
         goto out;
     }
     /* Written beside the target and renamed: a failed export leaves the old file whole. */

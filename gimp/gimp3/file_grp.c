@@ -26,10 +26,10 @@ static gboolean Interactive(GimpRunMode mode)
 static GimpValueArray *Load(GimpProcedure *procedure, GimpRunMode mode, GFile *file, GimpMetadata *metadata,
                             GimpMetadataLoadFlags *flags, GimpProcedureConfig *config, gpointer data)
 {
+    (void)flags;
     (void)metadata;
     (void)config;
     (void)data;
-    *flags = GIMP_METADATA_LOAD_ALL;
     GError *error = NULL;
     const gchar *path = g_file_peek_path(file);
     GimpImage *image = path != NULL ? GrpLoadImage(path, Interactive(mode), &error) : NULL;

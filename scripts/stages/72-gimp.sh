@@ -180,12 +180,14 @@ for base in truecolor grey; do
 done
 # More than 256 colours: refused with the count, exported once GIMP converted the image.
 expect "many-colours refused with the count" bash -c 'grep "^refused many-colours " "$1" |
-  grep -F "too many colours: the picture has 300" | grep -qF "Convert the image to indexed first"' _ "$results"
+  grep -F "the image has 300 colours, and a GRP image holds at most 256. Convert it to indexed first" |
+  grep -qvF "quantise"' _ "$results"
 expect "many-colours converted by GIMP" has_line "converted many-colours"
 expect "many-colours: the converted GRP decodes" "$check" same "$out/many-colours.grp" "$out/many-colours.grp"
 # Transparent pixels are refused with their count; an opaque alpha channel packs as it is.
 expect "alpha refused with the count" bash -c 'grep "^refused-alpha palette16 " "$1" |
-  grep -F "transparent: 16 pixels are not opaque" | grep -qF "Flatten the image first"' _ "$results"
+  grep -F "16 pixels are not opaque, and a GRP image holds no transparency. Flatten the image first" |
+  grep -qvF "onto a background colour"' _ "$results"
 expect "opaque alpha packed" "$check" colours "$fixtures/palette16.png" "$out/palette16-opaque.grp"
 
 # GIMP picks our loader for a GRP file by its first bytes, and not for another SZDD file.
