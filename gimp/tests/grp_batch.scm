@@ -113,6 +113,17 @@
     (grp-line port "converted " base)
     (gimp-image-delete image)))
 
+; Two layers, the top a copy of the bottom: GIMP 3 merges them into a copy of the image and
+; says so; GIMP 2.10's batch exports the drawable it is given. Either way the picture's
+; colours, and the image keeps its layers.
+(define (grp-two-layers port dir out)
+  (let* ((image (grp-load (string-append dir "/truecolor.png")))
+         (copy (car (gimp-layer-new-from-drawable (grp-layer image) image))))
+    (gimp-image-insert-layer image copy 0 0)
+    (grp-save image (string-append out "/two-layers.grp"))
+    (grp-line port "two-layers exported, layers now " (grp-layer-count image))
+    (gimp-image-delete image)))
+
 ; An image with 16 transparent pixels (a 4 x 4 corner cleared).
 (define (grp-with-hole dir base)
   (let* ((image (grp-load (string-append dir "/" base ".png")))
@@ -178,6 +189,7 @@
     (for-each (lambda (base) (grp-pack port dir out base)) '("truecolor" "grey"))
     (grp-many-colours port dir out "many-colours")
     (grp-alpha port dir out "palette16")
+    (grp-two-layers port dir out)
     (grp-by-magic port dir)
     (grp-interactive-without-display port dir out)
     (for-each (lambda (base) (grp-declined-file port dir base)) '("sparse-above-limit" "sparse-picture"))

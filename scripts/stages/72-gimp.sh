@@ -190,6 +190,14 @@ expect "alpha refused with the count" bash -c 'grep "^refused-alpha palette16 " 
   grep -qvF "onto a background colour"' _ "$results"
 expect "opaque alpha packed" "$check" colours "$fixtures/palette16.png" "$out/palette16-opaque.grp"
 
+# Two layers: exported with the picture's colours, the image left with both.
+expect "two layers: exported, the image keeps its layers" has_line "two-layers exported, layers now 2"
+expect "two layers: the picture's colours" "$check" colours "$fixtures/truecolor.png" "$out/two-layers.grp"
+if [[ $variant == gimp3 ]]; then
+  expect "two layers: merged into a copy, and said" \
+    grep -qF "two-layers.grp: the GRP file was written from a copy of the image with its layers merged" "$work/gimp.log"
+fi
+
 # GIMP picks our loader for a GRP file by its first bytes, and not for another SZDD file.
 expect "a GRP file named .bin comes to the plug-in by its magic" grep -q "^loaded grp-by-magic 317x203$" "$results"
 expect "an SZDD file of something else does not" \
