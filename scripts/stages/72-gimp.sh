@@ -15,6 +15,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 exec </dev/null
+if ! pkg-config --exists gimp-3.0 && ! pkg-config --exists gimpui-2.0; then
+  echo "SKIPPED: GIMP plug-in: no libgimp-2.0 or libgimp-3.0 to build it against"
+  exit 0
+fi
 targets=(tesmora_gimp tesmora_gimp_check tesmora_cli)
 if [[ -n "${TESMORA_GIMP_BUILD:-}" ]]; then
   tree="$TESMORA_GIMP_BUILD"
