@@ -36,13 +36,39 @@ bool WriteFile(const std::string& path, const Bytes& bytes, std::string* why) {
     return static_cast<bool>(out);
 }
 
+// The limits the plug-in judges by, with the test profile's gimprc: GIMP's
+// largest side (GIMP_MAX_IMAGE_SIZE) and its maximum new image size, 128 MiB.
+constexpr uint64_t kGimpMaxSide = 524288;
+constexpr uint64_t kGimpMaxImageBytes = uint64_t{128} << 20;
+
+tesmora_status Judge(const Bytes& bytes, tesmora_info* info) {
+    tesmora_options options{};
+    options.struct_size = sizeof options;
+    options.max_width = options.max_height = kGimpMaxSide;
+    options.max_pixels = options.max_output_bytes = kGimpMaxImageBytes;
+    *info = tesmora_info{};
+    info->struct_size = sizeof *info;
+    return tesmora_read_info(bytes.data(), bytes.size(), &options, info);
+}
+
 std::string Explain(const Bytes& bytes) {
-    tesmora_info info{};
-    info.struct_size = sizeof info;
-    const tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), nullptr, &info);
+    tesmora_info info;
+    const tesmora_status status = Judge(bytes, &info);
     char text[256];
     tesmora_explain(status, &info, nullptr, text, sizeof text);
     return text;
+}
+
+// What the plug-in says of a file it does not load: GIMP's own words for its
+// maximum new image size, else the library's sentence; "loads" for one it takes.
+std::string Verdict(const std::string& base, const std::string& file, const Bytes& bytes) {
+    tesmora_info info;
+    const tesmora_status status = Judge(bytes, &info);
+    if (status == TESMORA_OK && !(info.flags & TESMORA_INFO_EMPTY)) return "loads\t" + base + "\t\n";
+    if (status == TESMORA_ERR_LIMIT && (info.limit == TESMORA_LIMIT_PIXELS || info.limit == TESMORA_LIMIT_OUTPUT_BYTES))
+        return "limit\t" + base + "\t" + file + ": a " + std::to_string(info.width) + " x " +
+               std::to_string(info.height) + " picture takes\n";
+    return "declined\t" + base + "\t" + file + ": " + Explain(bytes) + "\n";
 }
 
 bool Encode(const SynthPicture& picture, Bytes* file, std::string* why) {
@@ -107,7 +133,7 @@ bool WriteFixtures(const std::string& dir, std::string* why) {
         info.struct_size = sizeof info;
         tesmora_read_info(bytes.data(), bytes.size(), nullptr, &info);
         pictures += " " + Quoted(base);
-        expected << "picture " << base << " type 2 colors 768 layers 1 name " << base << ".grp size "
+        expected << "picture " << base << " type 2 colors 256 layers 1 name " << base << ".grp size "
                  << info.width << "x" << info.height << "\n";
         if (!info.complete) messages << "cut\t" << base << "\t" << base << ".grp: " << Explain(bytes) << "\n";
         return WriteFile(dir + "/" + base + ".grp", bytes, why);
@@ -121,7 +147,7 @@ bool WriteFixtures(const std::string& dir, std::string* why) {
             if (!picture(base, c.bytes)) return false;
         } else {
             declined += " " + Quoted(base);
-            messages << "declined\t" << base << "\t" << base << ".grp: " << Explain(c.bytes) << "\n";
+            messages << Verdict(base, base + ".grp", c.bytes);
             if (!WriteFile(dir + "/" + base + ".grp", c.bytes, why)) return false;
         }
     }
@@ -135,11 +161,12 @@ bool WriteFixtures(const std::string& dir, std::string* why) {
         if (!WriteFile(dir + "/zero-width.grp", bytes, why)) return false;
     }
 
-    // The hostile-size table: tiny files declaring huge pictures, refused with the library's numbers.
+    // The hostile-size table: tiny files declaring huge pictures, refused with the numbers, or,
+    // when GIMP can hold the picture, loaded at what their streams give.
     for (const HostileFile& f : HostileGrpFiles()) {
         const std::string base = f.name.substr(0, f.name.size() - 4);
         declined += " " + Quoted(base);
-        messages << "declined\t" << base << "\t" << f.name << ": " << Explain(f.bytes) << "\n";
+        messages << Verdict(base, f.name, f.bytes);
         hostileNames += " " + Quoted(base);
         if (!WriteFile(dir + "/" + f.name, f.bytes, why)) return false;
     }

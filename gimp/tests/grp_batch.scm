@@ -37,18 +37,19 @@
     (set! *error-hook* grp-plain-throw)
     result))
 
-(define (grp-load path) (car (gimp-file-load RUN-NONINTERACTIVE path path)))
-(define (grp-layer image) (aref (cadr (gimp-image-get-layers image)) 0))
-(define (grp-save image path) (gimp-file-save RUN-NONINTERACTIVE image (grp-layer image) path path))
+; What differs between GIMP 2.10 and 3 comes from gimp2.scm or gimp3.scm, loaded first:
+; grp-load, grp-load-as, grp-layer, grp-layer-count, grp-save-as, grp-type, grp-colours,
+; grp-width, grp-height, grp-convert-indexed.
+(define (grp-save image path) (grp-save-as RUN-NONINTERACTIVE image path))
 
 ; What the stage compares with the fixtures' expected.txt.
 (define (grp-describe port base image)
   (let ((layer (grp-layer image)))
-    (grp-line port "picture " base " type " (car (gimp-image-base-type image))
-              " colors " (car (gimp-image-get-colormap image))
-              " layers " (car (gimp-image-get-layers image))
+    (grp-line port "picture " base " type " (grp-type image)
+              " colors " (grp-colours image)
+              " layers " (grp-layer-count image)
               " name " (car (gimp-item-get-name layer))
-              " size " (car (gimp-image-width image)) "x" (car (gimp-image-height image)))))
+              " size " (grp-width image) "x" (grp-height image))))
 
 ; A GRP fixture: load, export PNG and GRP, load the GRP again and export it as PNG.
 (define (grp-picture port dir out base)
@@ -62,22 +63,41 @@
     (gimp-image-delete again)))
 
 (define (grp-declined-file port dir base)
-  (if (grp-try (lambda () (grp-load (string-append dir "/" base ".grp")) #t))
-      (grp-line port "loaded " base)
-      (grp-line port "declined " base " " grp-last-error)))
+  (grp-judged-file port (string-append dir "/" base ".grp") base))
+
+(define (grp-judged-file port path base)
+  (let ((image (grp-try (lambda () (grp-load path)))))
+    (if image
+        (begin (grp-line port "loaded " base " " (grp-width image) "x" (grp-height image))
+               (gimp-image-delete image))
+        (grp-line port "declined " base " " grp-last-error))))
+
+; How GIMP picks the loader by the file's first bytes, with a name it does not know:
+; a GRP file comes to the plug-in, an SZDD file of something else does not.
+(define (grp-by-magic port dir)
+  (grp-judged-file port (string-append dir "/grp-by-magic.bin") "grp-by-magic")
+  (grp-judged-file port (string-append dir "/szdd-by-magic.bin") "szdd-by-magic"))
+
+; An export as from the menus, where GIMP has no display: a message, never a crash.
+(define (grp-interactive-without-display port dir out)
+  (let ((image (grp-load (string-append dir "/truecolor.png"))))
+    (if (grp-try (lambda () (grp-save-as RUN-INTERACTIVE image (string-append out "/no-display.grp")) #t))
+        (grp-line port "no-display exported")
+        (grp-line port "no-display refused " grp-last-error))
+    (gimp-image-delete image)))
 
 ; A palettised PNG: exported to GRP as it is.
 (define (grp-from-png port dir out base)
   (let ((image (grp-load (string-append dir "/" base ".png"))))
     (grp-save image (string-append out "/" base ".grp"))
-    (grp-line port "exported " base " colors " (car (gimp-image-get-colormap image)))
+    (grp-line port "exported " base " colors " (grp-colours image))
     (gimp-image-delete image)))
 
 ; An RGB or grey PNG: packed by the library, exactly, without GIMP's conversion.
 (define (grp-pack port dir out base)
   (let ((image (grp-load (string-append dir "/" base ".png"))))
     (if (grp-try (lambda () (grp-save image (string-append out "/" base ".grp")) #t))
-        (grp-line port "packed " base " type " (car (gimp-image-base-type image)))
+        (grp-line port "packed " base " type " (grp-type image))
         (grp-line port "refused " base " " grp-last-error))
     (gimp-image-delete image)))
 
@@ -88,9 +108,20 @@
     (if (grp-try (lambda () (grp-save image grp) #t))
         (grp-line port "accepted " base)
         (grp-line port "refused " base " " grp-last-error))
-    (gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE 256 FALSE FALSE "")
+    (grp-convert-indexed image)
     (grp-save image grp)
     (grp-line port "converted " base)
+    (gimp-image-delete image)))
+
+; Two layers, the top a copy of the bottom: GIMP 3 merges them into a copy of the image and
+; says so; GIMP 2.10's batch exports the drawable it is given. Either way the picture's
+; colours, and the image keeps its layers.
+(define (grp-two-layers port dir out)
+  (let* ((image (grp-load (string-append dir "/truecolor.png")))
+         (copy (car (gimp-layer-new-from-drawable (grp-layer image) image))))
+    (gimp-image-insert-layer image copy 0 0)
+    (grp-save image (string-append out "/two-layers.grp"))
+    (grp-line port "two-layers exported, layers now " (grp-layer-count image))
     (gimp-image-delete image)))
 
 ; An image with 16 transparent pixels (a 4 x 4 corner cleared).
@@ -152,12 +183,16 @@
     (for-each (lambda (base) (grp-declined-file port dir base)) grp-declined)
     ; Still running after every refusal: one more picture loads.
     (let ((image (grp-load (string-append dir "/" (car grp-pictures) ".grp"))))
-      (grp-line port "alive " (car (gimp-image-width image)))
+      (grp-line port "alive " (grp-width image))
       (gimp-image-delete image))
     (for-each (lambda (base) (grp-from-png port dir out base)) '("palette16" "palette256"))
     (for-each (lambda (base) (grp-pack port dir out base)) '("truecolor" "grey"))
     (grp-many-colours port dir out "many-colours")
     (grp-alpha port dir out "palette16")
+    (grp-two-layers port dir out)
+    (grp-by-magic port dir)
+    (grp-interactive-without-display port dir out)
+    (for-each (lambda (base) (grp-declined-file port dir base)) '("sparse-above-limit" "sparse-picture"))
     (for-each (lambda (base) (grp-time-refusal port dir base)) grp-hostile)
     (grp-time-pair port (string-append dir "/big.grp") (string-append dir "/big.png") 5)
     (grp-time-pair port (string-append dir "/tiny.grp") (string-append dir "/tiny.png") 5)
@@ -171,20 +206,19 @@
 (define (grp-interactive dir out)
   (let ((port (open-output-file (string-append out "/interactive.txt")))
         (image (grp-load (string-append dir "/truecolor.png"))))
-    (gimp-file-save RUN-INTERACTIVE image (grp-layer image)
-                    (string-append out "/menu-truecolor.grp") (string-append out "/menu-truecolor.grp"))
-    (grp-line port "exported truecolor, image type now " (car (gimp-image-base-type image)))
+    (grp-save-as RUN-INTERACTIVE image (string-append out "/menu-truecolor.grp"))
+    (grp-line port "exported truecolor, image type now " (grp-type image))
     (gimp-image-delete image)
     (let ((holed (grp-with-hole dir "palette16"))
           (grp (string-append out "/menu-alpha.grp")))
       (gimp-context-set-background '(255 255 255))
-      (gimp-file-save RUN-INTERACTIVE holed (grp-layer holed) grp grp)
+      (grp-save-as RUN-INTERACTIVE holed grp)
       (grp-line port "exported alpha")
       (gimp-image-delete holed))
     (let* ((path (string-append dir "/anime-317x203.grp"))
-           (opened (car (file-grp-load RUN-INTERACTIVE path path)))
+           (opened (grp-load-as RUN-INTERACTIVE path))
            (grp (string-append out "/menu-anime.grp")))
-      (gimp-file-save RUN-INTERACTIVE opened (grp-layer opened) grp grp)
+      (grp-save-as RUN-INTERACTIVE opened grp)
       (grp-line port "exported anime")
       (gimp-image-delete opened))
     (grp-line port "done")

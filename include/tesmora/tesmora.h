@@ -361,6 +361,11 @@ TESMORA_API tesmora_status tesmora_encode(const uint8_t *indices, size_t indices
 /* Pixels that are not opaque are blended onto `background` instead of
  * refusing the picture; info.transparent_pixels says how many were. */
 #define TESMORA_PACK_FLATTEN 1u
+/* The pixels are grey levels, one byte a pixel (format TESMORA_FORMAT_INDEX8
+ * gives the layout), opaque: the levels are the indices over the grey ramp
+ * (entry k is grey k), whichever levels the picture uses, so every door
+ * gives a grey picture the same bytes. */
+#define TESMORA_PACK_GREY 2u
 
 /* The one packing policy of every door: turns a truecolour picture (RGB8, or
  * RGBA8 with straight alpha; width x height, rows `stride` bytes apart, 0
@@ -375,7 +380,8 @@ TESMORA_API tesmora_status tesmora_encode(const uint8_t *indices, size_t indices
  * (0xRRGGBB) first, rounding to nearest. indices_length must be at least
  * width x height. info (struct_size set) receives the width, height, palette,
  * colours and transparent_pixels; depth is 8. TESMORA_ERR_ARGUMENT for a
- * null pointer, another format or an unknown flag, TESMORA_ERR_STRIDE,
+ * null pointer, another format (INDEX8 only with TESMORA_PACK_GREY, which
+ * takes no other flag and no other format) or an unknown flag, TESMORA_ERR_STRIDE,
  * TESMORA_ERR_BUFFER_SIZE (the pixels or the indices too short),
  * TESMORA_ERR_NO_MEMORY (counting more than 256 colours takes 2 MiB). */
 TESMORA_API tesmora_status tesmora_pack(const void *pixels, size_t length, tesmora_format format, uint32_t width,

@@ -95,6 +95,24 @@ TEST(Pack, TransparencyIsRefusedOrFlattenedOntoTheBackground) {
     EXPECT_EQ(Bytes(flat.info.palette, flat.info.palette + 9), (Bytes{200, 100, 0, 100, 177, 32, 0, 255, 64}));
 }
 
+// Grey levels stay the indices over the grey ramp, whatever order they come in:
+// the bytes every door gives a grey picture. Strides apply as for colour; the
+// flag takes one byte a pixel and no other flag.
+TEST(Pack, GreyKeepsItsLevelsOverTheGreyRamp) {
+    const Bytes grey = {200, 4, 0xAA, 4, 0, 0xBB};  // two rows of two, each padded by one byte
+    const Packed p = Pack(grey, TESMORA_FORMAT_INDEX8, 2, 2, 3, TESMORA_PACK_GREY);
+    ASSERT_EQ(p.status, TESMORA_OK);
+    EXPECT_EQ(p.indices, (Bytes{200, 4, 4, 0}));
+    EXPECT_EQ(p.info.colours, 3u);
+    for (unsigned k = 0; k < 256; ++k)
+        ASSERT_EQ(Bytes(p.info.palette + 3 * k, p.info.palette + 3 * k + 3), Bytes(3, uint8_t(k))) << "entry " << k;
+    EXPECT_EQ(Pack(grey, TESMORA_FORMAT_INDEX8, 2, 2, 1, TESMORA_PACK_GREY).status, TESMORA_ERR_STRIDE);
+    EXPECT_EQ(Pack(grey, TESMORA_FORMAT_INDEX8, 2, 3, 3, TESMORA_PACK_GREY).status, TESMORA_ERR_BUFFER_SIZE);
+    EXPECT_EQ(Pack(grey, TESMORA_FORMAT_RGB8, 1, 2, 3, TESMORA_PACK_GREY).status, TESMORA_ERR_ARGUMENT);
+    EXPECT_EQ(Pack(grey, TESMORA_FORMAT_INDEX8, 2, 2, 3, TESMORA_PACK_GREY | TESMORA_PACK_FLATTEN).status,
+              TESMORA_ERR_ARGUMENT);
+}
+
 TEST(Pack, StridesAndRefusedArguments) {
     // Two rows of two RGB pixels, each row padded by two bytes.
     const Bytes padded = {1, 1, 1, 2, 2, 2, 0xAA, 0xAA, 3, 3, 3, 1, 1, 1, 0xBB, 0xBB};

@@ -1,10 +1,11 @@
-/* The GIMP 2.10 file plug-in for GRP images: registers the load and export
- * procedures and runs them, from the menus or in batch mode. */
+/* The GIMP 2.10 file plug-in for GRP images (libgimp-2.0): registers the load
+ * and export procedures and runs them, from the menus or in batch mode. */
 #include <libgimp/gimp.h>
 #include <libgimp/gimpui.h>
 
 #include "grp_gimp.h"
 #include "grp_i18n.h"
+#include "grp_names.h"
 
 static void Query(void);
 static void Run(const gchar *name, gint nparams, const GimpParam *param, gint *nreturn_vals,
@@ -41,22 +42,23 @@ static void Query(void)
                            "The Tesmora developers", "The Tesmora developers", "2026", N_("GRP image"),
                            NULL, GIMP_PLUGIN, G_N_ELEMENTS(loadArgs), G_N_ELEMENTS(loadReturns),
                            loadArgs, loadReturns);
-    gimp_register_file_handler_mime(GRP_LOAD_PROC, "image/x-grp");
-    gimp_register_magic_load_handler(GRP_LOAD_PROC, "grp", "", "0,string,SZDD,15,string,GRP");
+    gimp_register_file_handler_mime(GRP_LOAD_PROC, GRP_MIME_TYPE);
+    gimp_register_magic_load_handler(GRP_LOAD_PROC, GRP_EXTENSIONS, "", GRP_MAGICS);
 
     gimp_install_procedure(GRP_EXPORT_PROC, "Exports GRP images",
                            "Writes an image as a GRP file: an indexed one with its indices as they "
-                           "are and its colormap, padded to 256 entries with black; an RGB or grey "
-                           "one of at most 256 colours packed exactly, each colour one palette entry "
-                           "in the order the colours first appear. More colours are refused with "
+                           "are and its colormap, padded to 256 entries with black; a grey one with "
+                           "its levels over the grey ramp; an RGB one of at most 256 colours packed "
+                           "exactly, each colour one palette entry in the order the colours first "
+                           "appear. More colours are refused with "
                            "their count (convert to indexed first); pixels that are not opaque are "
                            "refused in batch mode and blended onto the background colour from the "
                            "menus, with a message.",
                            "The Tesmora developers", "The Tesmora developers", "2026", N_("GRP image"),
                            "INDEXED, RGB, GRAY", GIMP_PLUGIN, G_N_ELEMENTS(exportArgs), 0,
                            exportArgs, NULL);
-    gimp_register_file_handler_mime(GRP_EXPORT_PROC, "image/x-grp");
-    gimp_register_save_handler(GRP_EXPORT_PROC, "grp", "");
+    gimp_register_file_handler_mime(GRP_EXPORT_PROC, GRP_MIME_TYPE);
+    gimp_register_save_handler(GRP_EXPORT_PROC, GRP_EXTENSIONS, "");
 }
 
 static gboolean Interactive(GimpRunMode mode)
@@ -99,6 +101,17 @@ static GimpPDBStatusType RunExport(gint nparams, const GimpParam *param, GError 
     gboolean merged = FALSE;
     /* Colours and transparency are the library's to pack: GIMP's export only merges layers. */
     if (Interactive(mode)) {
+        /* GIMP's export asks its questions in windows: without a display GTK
+         * would end the plug-in, and GIMP would only say it crashed. */
+        if (!gtk_init_check(NULL, NULL)) {
+            gchar *name = g_filename_display_name(filename);
+            g_set_error(error, G_FILE_ERROR, G_FILE_ERROR_FAILED,
+                        _("Cannot export '%s' interactively: there is no display to ask on. In batch mode, "
+                          "call it with RUN-NONINTERACTIVE."),
+                        name);
+            g_free(name);
+            return GIMP_PDB_EXECUTION_ERROR;
+        }
         gimp_ui_init(GRP_PLUG_IN_BINARY, FALSE);
         merged = Merged(image);
         exported = gimp_export_image(&image, &drawable, "GRP",

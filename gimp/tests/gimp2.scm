@@ -1,0 +1,12 @@
+; What the GIMP batch test (grp_batch.scm) calls in GIMP 2.10's Script-Fu.
+(define (grp-load path) (car (gimp-file-load RUN-NONINTERACTIVE path path)))
+(define (grp-load-as mode path) (car (file-grp-load mode path path)))
+(define (grp-layer image) (aref (cadr (gimp-image-get-layers image)) 0))
+(define (grp-layer-count image) (car (gimp-image-get-layers image)))
+(define (grp-save-as mode image path) (gimp-file-save mode image (grp-layer image) path path))
+(define (grp-type image) (car (gimp-image-base-type image)))
+(define (grp-colours image) (/ (car (gimp-image-get-colormap image)) 3))
+(define (grp-width image) (car (gimp-image-width image)))
+(define (grp-height image) (car (gimp-image-height image)))
+(define (grp-convert-indexed image)
+  (gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE 256 FALSE FALSE ""))
