@@ -65,7 +65,7 @@ bool ToIndexed(const Options& o, const PackSettings& s, LoadedImage& image, Inde
     }
     if (!(o.quantise || o.dither)) {
         *why_ret = kind + Explain(status, &info) +
-                   (kHaveQuantiser ? _(" (--quantise reduces them to 256)") : _(" (this tesmora has no quantiser)"));
+                   (kHaveQuantiser ? _(" (--quantise reduces them to 256)") : _(" (this tesmora has no quantiser: reduce the colours in an image editor first)"));
         return false;
     }
     if (info.transparent_pixels) {
@@ -134,7 +134,8 @@ JobResult PackOne(const Options& o, const PackSettings& s, const Job& job) {
     if (!warnings.empty()) {
         done.status = JobStatus::kWarned;
         done.message = Format(_("%s: warning: "), {job.inputName});
-        for (size_t k = 0; k < warnings.size(); ++k) done.message += (k ? "; " : "") + warnings[k];
+        // TRANSLATORS: what joins two warnings of one file.
+        for (size_t k = 0; k < warnings.size(); ++k) done.message += (k ? _("; ") : "") + warnings[k];
     }
     return DeliverOutput(job, file, o.force, done);
 }
@@ -177,6 +178,6 @@ int RunPack(const Options& o) {
     batch.verbosity = o.verbosity;
     batch.doneWord = N_("packed");
     batch.skippedBefore = plan.skippedEntries;
-    batch.limitHint = _("above the limits: see --max-pixels and --max-memory");
+    batch.limitHint = _(" (%s above the limits: see --max-pixels and --max-memory)");
     return RunBatch(InputNames(plan.jobs), batch, [&](size_t i) { return PackOne(o, settings, plan.jobs[i]); });
 }

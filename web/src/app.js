@@ -239,7 +239,7 @@ function reasonOf(result) {
   if (!result) return null;
   if (result.failure) return { title: t('page-error', { text: result.failure }), text: '' };
   if (result.memory) return { title: t('page-memory', { width: result.width, height: result.height }), text: '' };
-  if (result.status !== 0) return { title: statusTitle(result.name, result.statusText), text: sentence(result.texts) };
+  if (result.status !== 0) return { title: sentence(result.titles), text: sentence(result.texts) };
   return null;
 }
 
@@ -670,9 +670,9 @@ window.tesmora = {
   get largeDecodes() {
     return pool.largeLog.map((l) => [...l]);
   },
-  // The library's status names that have no Japanese title on this page.
+  // The library's status names whose title it gives only in English.
   get untranslatedStatuses() {
-    return state.statuses && state.statuses.filter((s) => !STATUS_TITLES_JA[s.name]).map((s) => s.name);
+    return state.statuses && state.statuses.filter((s) => s.titles.ja === s.titles.en).map((s) => s.name);
   },
   get lastView() {
     return state.lastView;

@@ -276,10 +276,10 @@ const ops = {
     return [{ version: api.version() }, []];
   },
 
-  // The library's status names and texts, by number, as far as it knows them.
+  // The library's status names and titles, by number, as far as it knows them.
   async statuses() {
     const list = [];
-    for (let s = 0; api.statusName(s) !== null; s++) list.push({ status: s, name: api.statusName(s) });
+    for (let s = 0; api.statusName(s) !== null; s++) list.push({ status: s, name: api.statusName(s), titles: api.statusTitles(s) });
     return [list, []];
   },
 };

@@ -267,9 +267,8 @@ describe('tesmora.html', { timeout: 600000 }, () => {
       return card.reasonText;
     };
     assert.equal(refusal('many.png'), `many.png: ${explainPacking(15, { colours: 300 })}. Reduce it to 256 colours ` +
-      'first, for example with “tesmora pack --dither” or in an image editor.');
-    const transparentHint = 'Tick “Transparent pixels onto” and choose a background colour, or put it on a ' +
-      'background in an image editor.';
+      'in an image editor (for example, save it as an indexed PNG), then drop it here again.');
+    const transparentHint = 'Tick “Transparent pixels onto” and choose a background colour.';
     assert.equal(refusal('clear.png'), `clear.png: ${explainPacking(16, { transparent: 1 })}. ${transparentHint}`);
     assert.equal(refusal('keyed.png'), `keyed.png: ${explainPacking(16, { transparent: 2 })}. ${transparentHint}`);
     assert.equal(refusal('text.png'), 'text.png is not a PNG file.');
@@ -616,7 +615,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
       assert.equal(declined.reasonTitle, 'GRP 画像ではありません');
       assert.equal(declined.reasonText, japanese.get(notGrp).text, 'the library\'s sentence, in Japanese');
       assert.equal(cut.state, '途中まで');
-      assert.equal(await statusLine(page, '3 件: 画像 2 件、読めないファイル 1 件'), '3 件: 画像 2 件、読めないファイル 1 件');
+      assert.equal(await statusLine(page, 'ファイル 3 件（画像 2 件、見送り 1 件）'), 'ファイル 3 件（画像 2 件、見送り 1 件）');
       assert.deepEqual(await page.evaluate(() => window.tesmora.untranslatedStatuses), [],
         'a Japanese title for every status the library names');
       // Until the library has Japanese for a sentence it gives English; once it
