@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "bmp.h"
+#include "i18n.h"
 
 namespace {
 
@@ -187,11 +188,11 @@ bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std:
     const uint8_t* data = bytes + h.pixelAt;
     const size_t dataLength = length - h.pixelAt;
 
-    static const char* const kPaletteKinds[] = {"", "1-bit BMP", "2-bit BMP", "", "4-bit BMP", "", "", "", "8-bit BMP"};
+    static const char* const kPaletteKinds[] = {"", N_("1-bit BMP"), N_("2-bit BMP"), "", N_("4-bit BMP"), "", "", "", N_("8-bit BMP")};
     if (palettised) {
         IndexedPicture& p = image_ret->indexed;
         image_ret->isIndexed = true;
-        image_ret->kind = rle ? (h.bits == 8 ? "RLE8 BMP" : "RLE4 BMP") : kPaletteKinds[h.bits];
+        image_ret->kind = rle ? (h.bits == 8 ? N_("RLE8 BMP") : N_("RLE4 BMP")) : kPaletteKinds[h.bits];
         p.width = h.width;
         p.height = h.height;
         if (!ReadColourTable(bytes, length, h, &p.palette, why_ret)) return false;
@@ -223,7 +224,7 @@ bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std:
                        b = h.bits == 16 ? 0x001F : 0xFF;
         h.masks[0] = r, h.masks[1] = g, h.masks[2] = b;
     }
-    static const char* const kTrueKinds[] = {"16-bit BMP", "24-bit BMP", "32-bit BMP"};
+    static const char* const kTrueKinds[] = {N_("16-bit BMP"), N_("24-bit BMP"), N_("32-bit BMP")};
     image_ret->kind = kTrueKinds[h.bits / 8 - 2];
     RgbaPicture& t = image_ret->truecolor;
     image_ret->isIndexed = false;

@@ -47,7 +47,7 @@ bool ToIndexed(const Options& o, const PackSettings& s, LoadedImage& image, Inde
     const tesmora_status status =
         tesmora_pack(t.rgba.data(), t.rgba.size(), TESMORA_FORMAT_RGBA8, t.width, t.height, 0,
                      s.flatten ? TESMORA_PACK_FLATTEN : 0u, s.background, p.pixels.data(), p.pixels.size(), &info);
-    const std::string kind = std::string(image.kind) + ": ";
+    const std::string kind = std::string(_(image.kind)) + ": ";
     if (status == TESMORA_ERR_TRANSPARENT) {
         *why_ret = kind + Explain(status, &info) + _(" (--background COLOUR flattens it)");
         return false;

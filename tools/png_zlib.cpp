@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "i18n.h"
 #include "png_file.h"
 
 namespace {
@@ -153,11 +154,11 @@ uint32_t PassSize(uint32_t size, uint32_t start, uint32_t step) { return size > 
 
 const char* KindOf(int colourType, bool transparency) {
     switch (colourType) {
-        case kGrey: return transparency ? "grey PNG with transparency" : "grey PNG";
-        case kRgb: return transparency ? "truecolour PNG with transparency" : "truecolour PNG";
-        case kPalette: return transparency ? "palettised PNG with transparency" : "palettised PNG";
-        case kGreyAlpha: return "grey PNG with alpha";
-        default: return "truecolour PNG with alpha";
+        case kGrey: return transparency ? N_("grey PNG with transparency") : N_("grey PNG");
+        case kRgb: return transparency ? N_("truecolour PNG with transparency") : N_("truecolour PNG");
+        case kPalette: return transparency ? N_("palettised PNG with transparency") : N_("palettised PNG");
+        case kGreyAlpha: return N_("grey PNG with alpha");
+        default: return N_("truecolour PNG with alpha");
     }
 }
 
