@@ -53,7 +53,8 @@ bool ToIndexed(const Options& o, const PackSettings& s, LoadedImage& image, Inde
         return false;
     }
     if (info.transparent_pixels)
-        warnings->push_back(Format(_("%s pixels that were not opaque flattened onto %s"),
+        warnings->push_back(Format(info.transparent_pixels == 1 ? _("%s pixel that was not opaque flattened onto %s")
+                                                                : _("%s pixels that were not opaque flattened onto %s"),
                                    {std::to_string(info.transparent_pixels), Hex6(s.background)}));
     if (status == TESMORA_OK) {
         p.palette.assign(info.palette, info.palette + TESMORA_PALETTE_BYTES);
