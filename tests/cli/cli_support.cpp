@@ -107,7 +107,7 @@ std::string EnglishWords(const std::string& text) {
     // format and program names.
     static const std::regex kNotWords(
         "「[^」]*」|--?[A-Za-z][-A-Za-z]*|[^ \\n:（]+\\.(png|bmp|grp|PNG|BMP|GRP)|\\b(tesmora|GRP|PNG|BMP|RLE4|RLE8|MiB|MIB|none|"
-        "libimagequant|help|info|convert|pack|zlib|Tesmora|JSON|cgroup|Ctrl|SIGTERM|Floyd|Steinberg|RRGGBB)\\b");
+        "libimagequant|libpng|help|info|convert|pack|zlib|Tesmora|JSON|cgroup|Ctrl|SIGTERM|Floyd|Steinberg|RRGGBB)\\b");
     static const std::regex kWord("[A-Za-z]{4,}");
     const std::string prose = std::regex_replace(text, kNotWords, " ");
     std::string words;

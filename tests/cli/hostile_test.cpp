@@ -108,7 +108,7 @@ TEST(Limits, MaxPixelsAndMaxMemoryAreTheUsersToSet) {
     cli::WriteBytes(dir / "broken.png", broken);
     r = cli::RunTesmora(dir.path(), "pack broken.png -o broken.grp");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(cli::Contains(r.err, "broken.png: PNG: libpng: ")) << r.err;
+    EXPECT_TRUE(cli::Contains(r.err, "broken.png: PNG damaged: libpng says ")) << r.err;
     for (const char* wrong : {"--max-pixels 0", "--max-pixels -5", "--max-pixels lots", "--max-memory 0"})
         EXPECT_EQ(cli::RunTesmora(dir.path(), std::string("convert p.grp -f -o a.png ") + wrong).status, 2) << wrong;
 }

@@ -165,6 +165,12 @@ TEST(PackPolicy, RefusalsAndWarningsInJapanese) {
     ASSERT_TRUE(WritePng(dir / "alpha.png", Stripes(16, 0, 7), true));
     ASSERT_TRUE(WritePng(dir / "many.png", Stripes(300), false));
     cli::WriteBytes(dir / "many.bmp", Bmp24(Stripes(300)));
+    Bytes cut = Bmp24(Stripes(16));
+    cut.resize(cut.size() / 2);
+    cli::WriteBytes(dir / "cut.bmp", cut);
+    Bytes damaged = cli::ReadBytes(dir / "many.png");
+    damaged[40] ^= 0xFF;
+    cli::WriteBytes(dir / "damaged.png", damaged);
     struct Case {
         const char* args;
         const char* words;
@@ -173,6 +179,8 @@ TEST(PackPolicy, RefusalsAndWarningsInJapanese) {
         {"pack many.png -o m.grp", "フルカラーの PNG: 色が多すぎます。"},
         {"pack many.bmp -o b.grp", "24 ビットの BMP: 色が多すぎます。"},
         {"pack alpha.png -o a.grp -f --background 123456", "不透明でない"},
+        {"pack cut.bmp -o c.grp", "BMP が途中で切れています。"},
+        {"pack damaged.png -o d.grp", "PNG が壊れています"},
     };
     for (const Case& c : kCases) {
         const cli::Run ja = cli::RunTesmoraInJapanese(dir.path(), c.args);
