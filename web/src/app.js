@@ -103,11 +103,11 @@ function filesFromInput(input) {
 }
 
 // Folders give their GRP files (any case); files picked or dropped one by one
-// are all tried, PNG pictures are packed. Files handed in together are one set.
+// are all tried, PNG and BMP pictures are packed. Files handed in together are one set.
 function addFiles(list, { pack = false } = {}) {
   const taken = [];
   for (const f of list) {
-    if (pack || (!f.fromFolder && /\.png$/i.test(f.file.name))) taken.push({ ...f, pack: true });
+    if (pack || (!f.fromFolder && /\.(png|bmp)$/i.test(f.file.name))) taken.push({ ...f, pack: true });
     else if (!f.fromFolder || /\.grp$/i.test(f.file.name)) taken.push(f);
   }
   if (!taken.length) return;
@@ -243,7 +243,7 @@ function reasonOf(result) {
   return null;
 }
 
-// Why a PNG was not packed: the page's words for what its PNG reader refused,
+// Why a picture was not packed: the page's words for what its readers refused,
 // or the library's sentence with the page's hint.
 function refusalOf(item) {
   const refused = item.refused;
@@ -561,7 +561,7 @@ async function saveZip() {
   }
 }
 
-// A PNG's card shows at once; the library packs it, and the card becomes the
+// A PNG's or BMP's card shows at once; the library packs it, and the card becomes the
 // GRP file's, or says why not.
 async function packPng(entry, batch) {
   const item = newItem(entry, batch, { packing: true });
@@ -580,7 +580,7 @@ async function packPng(entry, batch) {
     if (item.card) queueFill(item);
     return;
   }
-  const name = `${entry.file.name.replace(/\.png$/i, '')}.grp`;
+  const name = `${entry.file.name.replace(/\.(png|bmp)$/i, '')}.grp`;
   item.file = new File([result.grp], name, { type: 'application/octet-stream' });
   item.path = entry.path.replace(/[^/]*$/, name);
   item.name = name;
