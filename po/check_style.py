@@ -93,6 +93,9 @@ def breaches(text):
         return
     # Commands and other things typed as they are, quoted 「…」, are not prose.
     prose = re.sub(r'「[^」]*」', '「」', text)
+    # Nor are a manual page's font escapes and references such as gzip(1).
+    prose = re.sub(r'\\f[BIRP]', '', prose)
+    prose = re.sub(r'\b[A-Za-z_][\w.-]*\(\d\)', 'x', prose)
     for rule, name in RULES:
         if rule.search(prose):
             yield name
