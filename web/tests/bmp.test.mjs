@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import { writeBmp } from './bmp_writer.mjs';
-import { bmp } from './load_page_scripts.mjs';
+import { bmp, i18n } from './load_page_scripts.mjs';
 
 const { bmpPicture, BmpError } = bmp;
 
@@ -153,5 +153,9 @@ test('fuzz: cut, mutated and random BMPs end in a picture or a BmpError', (t) =>
     tryOne(bytes);
   }
   assert.ok(outcomes.picture > 0 && outcomes['png-cut'] > 0, JSON.stringify(outcomes));
+  // Every refusal the reader gives has the page's words in each language.
+  for (const code of Object.keys(outcomes).filter((c) => c !== 'picture')) {
+    for (const language of ['en', 'ja']) assert.ok(i18n.MESSAGES[language][code], `${code} in ${language}`);
+  }
   t.diagnostic(`${runs} BMPs: ${JSON.stringify(outcomes)}`);
 });
