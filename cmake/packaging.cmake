@@ -71,9 +71,15 @@ function(tesmora_install_tool)
   add_custom_command(OUTPUT "${staged}/tesmora.1.gz"
     COMMAND "${TESMORA_GZIP}" -9nf "${staged}/tesmora.1" -k
     DEPENDS "${staged}/tesmora.1" VERBATIM)
-  add_custom_target(tesmora_man_page ALL DEPENDS "${staged}/tesmora.1.gz")
+  # The Japanese manual page (man -L ja tesmora), under the same name in man/ja.
+  configure_file("${CMAKE_SOURCE_DIR}/docs/tesmora.ja.1" "${staged}/ja/tesmora.1" @ONLY)
+  add_custom_command(OUTPUT "${staged}/ja/tesmora.1.gz"
+    COMMAND "${TESMORA_GZIP}" -9nf "${staged}/ja/tesmora.1" -k
+    DEPENDS "${staged}/ja/tesmora.1" VERBATIM)
+  add_custom_target(tesmora_man_page ALL DEPENDS "${staged}/tesmora.1.gz" "${staged}/ja/tesmora.1.gz")
   install(TARGETS tesmora_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tesmora)
   install(FILES "${staged}/tesmora.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tesmora)
+  install(FILES "${staged}/ja/tesmora.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1 COMPONENT tesmora)
   install(FILES "${TESMORA_WEB_PAGE}" DESTINATION ${CMAKE_INSTALL_DATADIR}/tesmora COMPONENT tesmora OPTIONAL)
 endfunction()
 

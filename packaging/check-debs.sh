@@ -120,13 +120,19 @@ fi
 
 deb=build/debs/tesmora_${deb_version}_$arch.deb
 if [[ -f "$deb" ]]; then
-  want="./usr/bin/tesmora ./usr/share/locale/ja/LC_MESSAGES/tesmora.mo ./usr/share/man/man1/tesmora.1.gz ./usr/share/tesmora/tesmora.html $(docs tesmora)"
+  want="./usr/bin/tesmora ./usr/share/locale/ja/LC_MESSAGES/tesmora.mo ./usr/share/man/ja/man1/tesmora.1.gz ./usr/share/man/man1/tesmora.1.gz ./usr/share/tesmora/tesmora.html $(docs tesmora)"
   same "tesmora files" "$(file_list "$deb")" "$(sorted "$want")"
   man_page="$scratch/tesmora/usr/share/man/man1/tesmora.1.gz"
   heading=$(zcat "$man_page" | sed -n 1p)
   grep -qF "\"tesmora $version\"" <<<"$heading" && ok "man page shows $version" || say "man page heading is: $heading"
   warnings=$(zcat "$man_page" | groff -man -Tutf8 -ww -z 2>&1 || true)
   [[ -z "$warnings" ]] && ok "man page renders cleanly" || say "man page warnings: $warnings"
+  man_ja="$scratch/tesmora/usr/share/man/ja/man1/tesmora.1.gz"
+  grep -qF "\"tesmora $version\"" <<<"$(zcat "$man_ja" | sed -n 2p)" && ok "Japanese man page shows $version" ||
+    say "Japanese man page heading is: $(zcat "$man_ja" | sed -n 2p)"
+  # Japanese has no spaces to break lines at: groff 1.22 warns of every long line, so not of those.
+  warnings=$(zcat "$man_ja" | groff -man -Kutf8 -Tutf8 -ww -Wbreak -z 2>&1 || true)
+  [[ -z "$warnings" ]] && ok "Japanese man page renders cleanly" || say "Japanese man page warnings: $warnings"
 else
   say "no $deb"
 fi

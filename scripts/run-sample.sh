@@ -12,3 +12,4 @@ mkdir -p build/sample
 "$build"/bin/tesmora info examples/sample.grp
 "$build"/bin/tesmora convert examples/sample.grp -o build/sample/sample.png --force
 echo "The picture is in $PWD/build/sample/sample.png"
+echo "The tool is $PWD/$build/bin/tesmora (try: $build/bin/tesmora --help)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a built plug-in file as a user's viewer will meet it: the PE kind,
 # the four classic exports under their plain names at ordinals 1-4 and their
-# W twins at 5-7, and imports from system DLLs only (a user copies this one
+# W twins at 5-8, and imports from system DLLs only (a user copies this one
 # file).
 # Usage: check_dll.sh FILE i386|x86-64
 set -euo pipefail
@@ -22,7 +22,7 @@ grep -qE "^Magic[[:space:]]+$magic" <<<"$dump" || say "optional header magic is 
 # Export name table lines look like "[   0] GetPicture"; with ordinal base 1
 # the index is the ordinal less one.
 expected=("GetPicture" "GetPictureInfo" "GetPluginInfo" "IsSupported"
-          "GetPictureW" "GetPictureInfoW" "IsSupportedW")
+          "GetPictureW" "GetPictureInfoW" "IsSupportedW" "GetPluginInfoW")
 names=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump")
 grep -qE "Ordinal Base[[:space:]]+1$" <<<"$dump" || say "ordinal base is not 1"
 grep -qE "Export Address Table[[:space:]]+0*${#expected[@]}$" <<<"$dump" || say "not exactly ${#expected[@]} exports"
@@ -39,7 +39,7 @@ done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
 if [[ "$arch" == i386 ]]; then
   # stdcall: each export removes its own arguments (GetPicture seven, 28 bytes).
   base=$(awk '/^ImageBase/ {print $2}' <<<"$dump")
-  pops=(0x1c 0x10 0xc 0x8 0x1c 0x10 0x8)
+  pops=(0x1c 0x10 0xc 0x8 0x1c 0x10 0x8 0xc)
   for i in "${!expected[@]}"; do
     ordinal=$((i + 1))
     rva=$(sed -n '/Export Address Table/,/^$/p' <<<"$dump" |

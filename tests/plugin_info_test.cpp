@@ -70,4 +70,30 @@ TEST(GetPluginInfo, BadNumbersAndLengthsTouchNothing) {
     }
 }
 
+// The W twin: the same texts in UTF-16 (natively the stand-in is a Japanese
+// Windows), counted and cut in UTF-16 units, the rest of the buffer cleared.
+TEST(GetPluginInfoW, TheSameTextsInUtf16) {
+    const std::u16string fileType = u"\u622F\u753B's GRP File";  // 戯画's GRP File
+    struct Case {
+        int infono;
+        std::u16string text;
+    } const cases[] = {{0, u"00IN"}, {2, u"*.grp"}, {3, fileType}};
+    for (const Case& c : cases) {
+        std::u16string buffer(80, u'#');
+        EXPECT_EQ(GetPluginInfoW(c.infono, &buffer[0], 64), static_cast<int>(c.text.size())) << c.infono;
+        EXPECT_EQ(buffer.substr(0, c.text.size()), c.text) << c.infono;
+        EXPECT_EQ(buffer.substr(c.text.size(), 64 - c.text.size()), std::u16string(64 - c.text.size(), u'\0'));
+        EXPECT_EQ(buffer.substr(64), std::u16string(16, u'#')) << "past buflen";
+    }
+    std::u16string buffer(80, u'#');
+    const int title = GetPluginInfoW(1, &buffer[0], 80);
+    EXPECT_EQ(buffer.substr(0, 7), u"Tesmora");
+    EXPECT_GT(title, 7);
+    buffer.assign(80, u'#');
+    EXPECT_EQ(GetPluginInfoW(3, &buffer[0], 2), 2);
+    EXPECT_EQ(buffer.substr(0, 3), u"\u622F\u753B#");
+    for (int n : {4, -1}) EXPECT_EQ(GetPluginInfoW(n, &buffer[0], 80), 0);
+    EXPECT_EQ(GetPluginInfoW(0, &buffer[0], 0), 0);
+}
+
 }  // namespace

@@ -52,7 +52,7 @@ public:
         std::string line = Format(_("%s %s, warnings %s, skipped %s, failed %s"),
                                   {_(options_.doneWord), std::to_string(counts_[0] + counts_[1]), std::to_string(counts_[1]),
                                    std::to_string(counts_[2] + options_.skippedBefore), std::to_string(counts_[3])});
-        if (tooLarge_) line += " (" + std::to_string(tooLarge_) + " " + options_.limitHint + ")";
+        if (tooLarge_) line += Format(options_.limitHint.c_str(), {std::to_string(tooLarge_)});
         return line;
     }
 

@@ -63,7 +63,7 @@ struct BatchOptions {
     Verbosity verbosity = Verbosity::kNormal;
     const char* doneWord = "converted";  // first word of the summary line
     size_t skippedBefore = 0;             // entries of walked folders already reported as skipped
-    std::string limitHint;                // the summary's words for failures counted as tooLarge
+    std::string limitHint;                // the summary's words for the count (%s) of failures counted as tooLarge
 };
 
 // Runs job(0) to job(names.size() - 1) and prints to stderr; names[i] is how

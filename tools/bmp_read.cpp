@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "bmp.h"
+#include "i18n.h"
 
 namespace {
 
@@ -31,12 +32,12 @@ bool Fail(std::string* why_ret, std::string why) {
 }
 
 bool ReadHead(const uint8_t* bytes, size_t length, Head* h, std::string* why_ret) {
-    if (length < kFileHeaderSize + 4) return Fail(why_ret, "truncated BMP header");
+    if (length < kFileHeaderSize + 4) return Fail(why_ret, _("truncated BMP header"));
     const uint8_t* info = bytes + kFileHeaderSize;
     const uint32_t infoSize = Le32(info);
     if (infoSize != kCoreHeaderSize && infoSize < kInfoHeaderSize)
-        return Fail(why_ret, "BMP header of " + std::to_string(infoSize) + " bytes is not one this tool reads");
-    if (infoSize > length - kFileHeaderSize) return Fail(why_ret, "truncated BMP header");
+        return Fail(why_ret, Format(_("BMP header of %s bytes is not one this tool reads"), {std::to_string(infoSize)}));
+    if (infoSize > length - kFileHeaderSize) return Fail(why_ret, _("truncated BMP header"));
     h->pixelAt = Le32(bytes + 10);
     if (infoSize == kCoreHeaderSize) {
         h->width = Le16(info + 4);
@@ -48,7 +49,7 @@ bool ReadHead(const uint8_t* bytes, size_t length, Head* h, std::string* why_ret
     }
     const auto width = static_cast<int32_t>(Le32(info + 4));
     const auto height = static_cast<int32_t>(Le32(info + 8));
-    if (width < 0 || height == INT32_MIN) return Fail(why_ret, "BMP sizes are not valid");
+    if (width < 0 || height == INT32_MIN) return Fail(why_ret, _("BMP sizes are not valid"));
     h->width = static_cast<uint32_t>(width);
     h->topDown = height < 0;
     h->height = static_cast<uint32_t>(height < 0 ? -height : height);
@@ -61,7 +62,7 @@ bool ReadHead(const uint8_t* bytes, size_t length, Head* h, std::string* why_ret
         // An alpha mask too with ALPHABITFIELDS, or inside a V4 or V5 header.
         const size_t count = h->compression == kAlphaBitfields || infoSize >= 56 ? 4 : 3;
         const size_t masksAt = kFileHeaderSize + kInfoHeaderSize;
-        if (length - masksAt < 4 * count) return Fail(why_ret, "truncated BMP header");
+        if (length - masksAt < 4 * count) return Fail(why_ret, _("truncated BMP header"));
         for (size_t k = 0; k < count; ++k) h->masks[k] = Le32(bytes + masksAt + 4 * k);
         if (infoSize == kInfoHeaderSize) h->tableAt += 4 * count;
     }
@@ -76,7 +77,7 @@ bool ReadColourTable(const uint8_t* bytes, size_t length, const Head& h, std::ve
     // A table that runs into the pixels is cut there, as viewers read it.
     size_t end = length;
     if (h.pixelAt > h.tableAt && h.pixelAt < end) end = h.pixelAt;
-    if (h.tableAt >= end) return Fail(why_ret, "BMP has no colour table");
+    if (h.tableAt >= end) return Fail(why_ret, _("BMP has no colour table"));
     const size_t fit = (end - h.tableAt) / h.entrySize;
     if (fit < count) count = static_cast<uint32_t>(fit);
     palette->assign(TESMORA_PALETTE_BYTES, 0);
@@ -127,7 +128,7 @@ bool DecodeRle(const uint8_t* data, size_t length, bool four, IndexedPicture* p,
             // c literal pixels, padded to a 16-bit boundary.
             const size_t bytesUsed = four ? (c + 1) / 2 : c;
             const size_t padded = (bytesUsed + 1) & ~size_t{1};
-            if (length - at < bytesUsed) return Fail(why_ret, "truncated RLE BMP: a literal run is cut short");
+            if (length - at < bytesUsed) return Fail(why_ret, _("truncated RLE BMP: a literal run is cut short"));
             for (uint32_t k = 0; k < c; ++k, ++x) {
                 const uint8_t b = data[at + (four ? k / 2 : k)];
                 t.Put(x, y, static_cast<uint8_t>(four ? (k % 2 ? b & 0x0F : b >> 4) : b));
@@ -167,10 +168,10 @@ bool BmpSizeFromPrefix(const uint8_t* bytes, size_t length, uint32_t* width_ret,
 
 bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret,
                const PictureLimits& limits) {
-    if (!LooksLikeBmp(bytes, length)) return Fail(why_ret, "not a BMP file");
+    if (!LooksLikeBmp(bytes, length)) return Fail(why_ret, _("not a BMP file"));
     Head h;
     if (!ReadHead(bytes, length, &h, why_ret)) return false;
-    if (h.width == 0 || h.height == 0) return Fail(why_ret, "BMP has no pixels");
+    if (h.width == 0 || h.height == 0) return Fail(why_ret, _("BMP has no pixels"));
     // Refused from the header, before the pixels are allocated.
     std::string refusal = SizeRefusal(h.width, h.height, limits);
     if (!refusal.empty()) return Fail(why_ret, std::move(refusal));
@@ -179,19 +180,19 @@ bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std:
     const bool fields = (h.compression == kBitfields || h.compression == kAlphaBitfields) && (h.bits == 16 || h.bits == 32);
     const bool plain = h.compression == kRgb && (palettised || h.bits == 16 || h.bits == 24 || h.bits == 32);
     if (!(rle || fields || plain))
-        return Fail(why_ret, "BMP of " + std::to_string(h.bits) + " bits per pixel with compression " +
-                                 std::to_string(h.compression) +
-                                 " is not read (1, 2, 4, 8 bits, RLE4 and RLE8, 16, 24, 32 bits)");
-    if (rle && h.topDown) return Fail(why_ret, "BMP sizes are not valid: RLE rows are always bottom-up");
-    if (h.pixelAt > length) return Fail(why_ret, "truncated BMP: no pixels");
+        return Fail(why_ret, Format(_("BMP of %s bits per pixel with compression %s is not read (1, 2, 4, 8 bits, RLE4 "
+                                      "and RLE8, 16, 24, 32 bits)"),
+                                    {std::to_string(h.bits), std::to_string(h.compression)}));
+    if (rle && h.topDown) return Fail(why_ret, _("BMP sizes are not valid: RLE rows are always bottom-up"));
+    if (h.pixelAt > length) return Fail(why_ret, _("truncated BMP: no pixels"));
     const uint8_t* data = bytes + h.pixelAt;
     const size_t dataLength = length - h.pixelAt;
 
-    static const char* const kPaletteKinds[] = {"", "1-bit BMP", "2-bit BMP", "", "4-bit BMP", "", "", "", "8-bit BMP"};
+    static const char* const kPaletteKinds[] = {"", N_("1-bit BMP"), N_("2-bit BMP"), "", N_("4-bit BMP"), "", "", "", N_("8-bit BMP")};
     if (palettised) {
         IndexedPicture& p = image_ret->indexed;
         image_ret->isIndexed = true;
-        image_ret->kind = rle ? (h.bits == 8 ? "RLE8 BMP" : "RLE4 BMP") : kPaletteKinds[h.bits];
+        image_ret->kind = rle ? (h.bits == 8 ? N_("RLE8 BMP") : N_("RLE4 BMP")) : kPaletteKinds[h.bits];
         p.width = h.width;
         p.height = h.height;
         if (!ReadColourTable(bytes, length, h, &p.palette, why_ret)) return false;
@@ -199,8 +200,8 @@ bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std:
         if (rle) return DecodeRle(data, dataLength, h.bits == 4, &p, why_ret);
         const uint64_t stride = ((uint64_t{h.width} * h.bits + 31) / 32) * 4;
         if (stride * h.height > dataLength)
-            return Fail(why_ret, "truncated BMP: " + std::to_string(stride * h.height) + " pixel bytes needed, " +
-                                     std::to_string(dataLength) + " held");
+            return Fail(why_ret, Format(_("truncated BMP: %s pixel bytes needed, %s held"),
+                                        {std::to_string(stride * h.height), std::to_string(dataLength)}));
         const uint32_t valueMask = (1u << h.bits) - 1;
         for (uint32_t y = 0; y < h.height; ++y) {
             const uint8_t* row = data + (h.topDown ? y : h.height - 1 - y) * stride;
@@ -215,15 +216,15 @@ bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std:
 
     const uint64_t stride = ((uint64_t{h.width} * h.bits + 31) / 32) * 4;
     if (stride * h.height > dataLength)
-        return Fail(why_ret, "truncated BMP: " + std::to_string(stride * h.height) + " pixel bytes needed, " +
-                                 std::to_string(dataLength) + " held");
+        return Fail(why_ret, Format(_("truncated BMP: %s pixel bytes needed, %s held"),
+                                    {std::to_string(stride * h.height), std::to_string(dataLength)}));
     if (!fields) {
         // Plain 16-bit is 5-5-5, plain 32-bit is blue, green, red and a byte unused.
         const uint32_t r = h.bits == 16 ? 0x7C00 : 0xFF0000, g = h.bits == 16 ? 0x03E0 : 0xFF00,
                        b = h.bits == 16 ? 0x001F : 0xFF;
         h.masks[0] = r, h.masks[1] = g, h.masks[2] = b;
     }
-    static const char* const kTrueKinds[] = {"16-bit BMP", "24-bit BMP", "32-bit BMP"};
+    static const char* const kTrueKinds[] = {N_("16-bit BMP"), N_("24-bit BMP"), N_("32-bit BMP")};
     image_ret->kind = kTrueKinds[h.bits / 8 - 2];
     RgbaPicture& t = image_ret->truecolor;
     image_ret->isIndexed = false;

@@ -84,7 +84,7 @@ int RunConvert(const Options& o) {
     batch.verbosity = o.verbosity;
     batch.doneWord = N_("converted");
     batch.skippedBefore = plan.skippedEntries;
-    batch.limitHint = _("above the limits: see --max-pixels and --max-memory");
+    batch.limitHint = _(" (%s above the limits: see --max-pixels and --max-memory)");
     return RunBatch(InputNames(plan.jobs), batch,
                     [&](size_t i) { return ConvertOne(o, settings, plan.jobs[i]); });
 }

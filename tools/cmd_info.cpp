@@ -65,6 +65,10 @@ int RunInfo(const Options& o) {
     int status = kExitOk;
     if (!MakePlan(o, rules, &plan, &status)) return status;
     const tesmora_options options = LibraryOptions(LimitsFor(o.maxPixels));
+    // Several files, or a folder of them, end with a count as convert and pack do.
+    bool summary = !o.json && plan.jobs.size() > 1;
+    for (const std::string& arg : o.inputs) summary = summary || (arg != "-" && IsDirectory(PathFromArgument(arg)));
+    size_t pictures = 0, cut = 0, failures = 0;
     bool written = true;
     if (o.json) written &= PrintOutUtf8("[");
     for (size_t k = 0; k < plan.jobs.size(); ++k) {
@@ -76,6 +80,9 @@ int RunInfo(const Options& o) {
         const bool read = ReadAndJudge(job, options, &bytes, &v, &stored, &why);
         const bool failed = !read || !v.IsPicture() || (o.strict && v.IsCut());
         if (failed) status = kExitFailed;
+        failures += failed;
+        pictures += read && v.IsPicture();
+        cut += read && v.IsPicture() && v.IsCut();
         const std::string error = read ? v.words : why;
         if (o.json) {
             written &= PrintOutUtf8((k ? ",\n " : "\n ") + JsonObject(job, read ? &v : nullptr, stored, error));
@@ -86,6 +93,11 @@ int RunInfo(const Options& o) {
         }
     }
     if (o.json) written &= PrintOutUtf8(plan.jobs.empty() ? "]\n" : "\n]\n");
+    if (summary)
+        PrintErr(Format(_("files %s, pictures %s (cut %s), failed %s"),
+                        {std::to_string(plan.jobs.size()), std::to_string(pictures), std::to_string(cut),
+                         std::to_string(failures)}) +
+                 "\n");
     if (!written) {
         PrintErr("tesmora info: " + Format(_("cannot write standard output: %s"), {OutputError()}) + "\n");
         return kExitFailed;

@@ -47,13 +47,14 @@ bool ToIndexed(const Options& o, const PackSettings& s, LoadedImage& image, Inde
     const tesmora_status status =
         tesmora_pack(t.rgba.data(), t.rgba.size(), TESMORA_FORMAT_RGBA8, t.width, t.height, 0,
                      s.flatten ? TESMORA_PACK_FLATTEN : 0u, s.background, p.pixels.data(), p.pixels.size(), &info);
-    const std::string kind = std::string(image.kind) + ": ";
+    const std::string kind = std::string(_(image.kind)) + ": ";
     if (status == TESMORA_ERR_TRANSPARENT) {
         *why_ret = kind + Explain(status, &info) + _(" (--background COLOUR flattens it)");
         return false;
     }
     if (info.transparent_pixels)
-        warnings->push_back(Format(_("%s pixels that were not opaque flattened onto %s"),
+        warnings->push_back(Format(info.transparent_pixels == 1 ? _("%s pixel that was not opaque flattened onto %s")
+                                                                : _("%s pixels that were not opaque flattened onto %s"),
                                    {std::to_string(info.transparent_pixels), Hex6(s.background)}));
     if (status == TESMORA_OK) {
         p.palette.assign(info.palette, info.palette + TESMORA_PALETTE_BYTES);
@@ -65,7 +66,7 @@ bool ToIndexed(const Options& o, const PackSettings& s, LoadedImage& image, Inde
     }
     if (!(o.quantise || o.dither)) {
         *why_ret = kind + Explain(status, &info) +
-                   (kHaveQuantiser ? _(" (--quantise reduces them to 256)") : _(" (this tesmora has no quantiser)"));
+                   (kHaveQuantiser ? _(" (--quantise reduces them to 256)") : _(" (this tesmora has no quantiser: reduce the colours in an image editor first)"));
         return false;
     }
     if (info.transparent_pixels) {
@@ -134,7 +135,8 @@ JobResult PackOne(const Options& o, const PackSettings& s, const Job& job) {
     if (!warnings.empty()) {
         done.status = JobStatus::kWarned;
         done.message = Format(_("%s: warning: "), {job.inputName});
-        for (size_t k = 0; k < warnings.size(); ++k) done.message += (k ? "; " : "") + warnings[k];
+        // TRANSLATORS: what joins two warnings of one file.
+        for (size_t k = 0; k < warnings.size(); ++k) done.message += (k ? _("; ") : "") + warnings[k];
     }
     return DeliverOutput(job, file, o.force, done);
 }
@@ -177,6 +179,6 @@ int RunPack(const Options& o) {
     batch.verbosity = o.verbosity;
     batch.doneWord = N_("packed");
     batch.skippedBefore = plan.skippedEntries;
-    batch.limitHint = _("above the limits: see --max-pixels and --max-memory");
+    batch.limitHint = _(" (%s above the limits: see --max-pixels and --max-memory)");
     return RunBatch(InputNames(plan.jobs), batch, [&](size_t i) { return PackOne(o, settings, plan.jobs[i]); });
 }

@@ -19,19 +19,19 @@ struct CommandText {
 };
 
 const CommandText kCommands[] = {
-    {"info", "info [OPTIONS] FILE.grp|FOLDER|-...",
+    {"info", N_("info [OPTIONS] FILE.grp|FOLDER|-..."),
      N_("Tells for each GRP image whether it is a picture, as every viewer with the\n"
      "Tesmora plug-in sees it: width, height and depth, whether the stream gives\n"
      "every pixel (a cut stream is still shown, the rest as palette index 0), the\n"
      "expanded and stored sizes and the compression ratio; for a file that is no\n"
      "picture, why. A folder stands for every *.grp (any case) below it.\n")},
-    {"convert", "convert [OPTIONS] FILE.grp|FOLDER|-... [-o OUT]",
+    {"convert", N_("convert [OPTIONS] FILE.grp|FOLDER|-... [-o OUT]"),
      N_("Converts GRP images to PNG (palettised, all 256 colours) or 8-bit BMP, with\n"
      "indices and palette exactly as stored. A folder stands for every *.grp (any\n"
      "case) below it; into an output folder its files go under the same\n"
      "subfolders. A picture whose stream is cut is written as a viewer shows it\n"
      "(the missing pixels palette index 0) with a warning.\n")},
-    {"pack", "pack [OPTIONS] IMAGE|FOLDER|-... [-o OUT]",
+    {"pack", N_("pack [OPTIONS] IMAGE|FOLDER|-... [-o OUT]"),
      N_("Makes GRP images from PNG and BMP pictures. Palettised pictures (PNG of any\n"
      "depth; 1-, 2-, 4- and 8-bit BMP, also RLE4 and RLE8) keep their indices and\n"
      "palette exactly; grey ones take a grey palette; truecolour ones of at most\n"
@@ -78,10 +78,34 @@ class HelpFormatter : public CLI::Formatter {
 public:
     std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode mode) const override {
         const CommandText* c = FindCommand(app->get_name());
-        std::string out = Format(_("usage: tesmora %s"), {c ? c->synopsis : ""}) + "\n\n";
+        std::string out = Format(_("usage: tesmora %s"), {c ? _(c->synopsis) : ""}) + "\n\n";
         out += c ? _(c->description) : "";
         out += make_positionals(app) + make_groups(app, mode) + "\n" + _(kExitText);
         return out;
+    }
+
+    // An option's line, its words in the user's language, padded by the
+    // columns a terminal gives them (a kana or kanji takes two).
+    std::string make_option(const CLI::Option* opt, bool is_positional) const override {
+        const std::string name = "  " + (is_positional ? std::string(_("FILE...")) : make_option_name(opt, false) + make_option_opts(opt));
+        const size_t width = get_column_width();
+        const size_t used = Columns(name);
+        std::string out = name + (used < width ? std::string(width - used, ' ') : "\n" + std::string(width, ' '));
+        for (const char c : make_option_desc(opt)) out += c == '\n' ? "\n" + std::string(width, ' ') : std::string(1, c);
+        return out + "\n";
+    }
+
+private:
+    // The columns of UTF-8 text: two for each character of three bytes or more
+    // (kana, kanji, full-width signs), one for the others.
+    static size_t Columns(const std::string& text) {
+        size_t columns = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if ((c & 0xC0) == 0x80) continue;
+            columns += c >= 0xE0 ? 2 : 1;
+        }
+        return columns;
     }
 };
 
@@ -113,8 +137,17 @@ struct Parser {
         AddOutput(convert, _("the output file for one input (its extension, .png\nor .bmp, sets the format), a folder (made if\n"
                              "needed; end it with / to say so), or - for standard\noutput. Default: beside each input, with the new\n"
                              "extension; standard output for standard input"));
-        convert->add_option("--format", o.format, _("the output format (default: from -o's extension,\nelse png)"))
-            ->transform(CLI::IsMember({"png", "bmp"}, CLI::ignore_case).description(""))
+        convert
+            ->add_option_function<std::string>(
+                "--format",
+                [this](const std::string& v) {
+                    std::string lower = v;
+                    for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+                    if (lower != "png" && lower != "bmp")
+                        throw CLI::ValidationError(Format(_("--format takes png or bmp, not %s"), {DisplayText(v)}));
+                    o.format = lower;
+                },
+                _("the output format (default: from -o's extension,\nelse png)"))
             ->type_name("png|bmp");
         convert->add_flag("--strict", o.strict, _("a cut stream is a failure: no output, exit\nstatus 1"));
         convert->add_flag_callback("--fast", [this] { o.pngLevel = 1; },
@@ -131,12 +164,12 @@ struct Parser {
         pack->add_flag("--dither", o.dither, _("quantise as --quantise does, dithering\n(Floyd-Steinberg)"));
         pack->add_option("--background", o.background,
                          _("flatten pixels that are not opaque onto this\ncolour (#RRGGBB) instead of refusing them"))
-            ->type_name("COLOUR");
+            ->type_name(_("COLOUR"));
         AddBatch(pack, N_("packed"));
     }
 
     void AddOutput(CLI::App* sub, const char* text) {
-        sub->add_option("-o,--output", o.output, text)->type_name("OUT");
+        sub->add_option("-o,--output", o.output, text)->type_name(_("OUT"));
     }
 
     void AddMaxPixels(CLI::App* sub) {
@@ -149,7 +182,7 @@ struct Parser {
                    }
                    if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 19 ||
                        std::stoull(v) == 0)
-                       throw CLI::ValidationError("--max-pixels", _("a number of pixels above 0, or none"));
+                       throw CLI::ValidationError(_("--max-pixels takes a number of pixels above 0, or none"));
                    o.maxPixels = std::stoull(v);
                },
                _("refuse pictures of more pixels than N (then the\nonly size limit), or none (default: 32768 a side\n"
@@ -164,7 +197,7 @@ struct Parser {
                [this](const std::string& v) {
                    if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 12 ||
                        std::stoull(v) == 0)
-                       throw CLI::ValidationError("--max-memory", _("a number of MiB above 0"));
+                       throw CLI::ValidationError(_("--max-memory takes a number of MiB above 0"));
                    o.maxMemory = std::stoull(v) << 20;
                },
                _("MiB the jobs of the run hold together at most; a\nfile that needs more is refused (default: half\n"
@@ -172,11 +205,17 @@ struct Parser {
             ->type_name("MIB");
         sub->add_flag("-f,--force", o.force, _("replace outputs that exist (otherwise they are\nkept and the file is "
                                                "skipped); write to a terminal"));
-        sub->add_option("-j,--jobs", o.threads,
-                        Format(_("files %s at once, 1 to 1024, each on a\nthread of its own: all the threads the run uses\n"
-                                 "(default: one per processor this process may\nuse, fewer when memory is short)"),
-                               {_(word)}))
-            ->check(CLI::Range(1u, 1024u).description(""))
+        sub->add_option_function<std::string>(
+               "-j,--jobs",
+               [this](const std::string& v) {
+                   if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos ||
+                       std::stoul(v) < 1 || std::stoul(v) > 1024)
+                       throw CLI::ValidationError(Format(_("--jobs takes a number from 1 to 1024, not %s"), {DisplayText(v)}));
+                   o.threads = static_cast<unsigned>(std::stoul(v));
+               },
+               Format(_("files %s at once, 1 to 1024, each on a\nthread of its own: all the threads the run uses\n"
+                        "(default: one per processor this process may\nuse, fewer when memory is short)"),
+                      {_(word)}))
             ->type_name("N");
         sub->add_flag_callback("-q,--quiet", [this] { o.verbosity = Verbosity::kQuiet; },
                                _("print only failures: no skips, warnings, progress\nor summary"));
@@ -184,6 +223,37 @@ struct Parser {
                                _("also a line for every file written"));
     }
 };
+
+// The option a CLI11 message names: its first word that starts with a dash.
+std::string OptionNamed(const std::string& message) {
+    for (size_t at = 0; at < message.size(); ++at) {
+        if (message[at] != '-' || (at > 0 && message[at - 1] != ' ')) continue;
+        const size_t end = message.find_first_of(" :=", at);
+        return message.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return "";
+}
+
+// Our own sentence, in the user's language, for each kind of error the
+// parser reports: its English is never passed on. Values the options check
+// themselves come with our words already (CLI::ValidationError).
+std::string ParseErrorText(const CLI::ParseError& e) {
+    const std::string message = e.what();
+    if (dynamic_cast<const CLI::ValidationError*>(&e)) return message;
+    if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+        const size_t colon = message.find(": ");
+        const std::string extras = colon == std::string::npos ? "" : message.substr(colon + 2);
+        return Format(!extras.empty() && extras[0] == '-' ? _("unknown option %s") : _("unexpected argument %s"),
+                      {DisplayText(extras)});
+    }
+    const std::string option = DisplayText(OptionNamed(message));
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) && !option.empty())
+        return Format(message.find("missing") != std::string::npos ? _("%s needs a value") : _("%s is given more than once"),
+                      {option});
+    if (dynamic_cast<const CLI::ConversionError*>(&e) && !option.empty())
+        return Format(_("%s does not take this value"), {option});
+    return _("the command line cannot be read");
+}
 
 void UsageError(const std::string& command, const std::string& what) {
     const std::string name = command.empty() ? "tesmora" : "tesmora " + command;
@@ -243,7 +313,7 @@ ParseOutcome ParseCommandLine(const std::vector<std::string>& args, Command* com
         PrintOut(sub->help());
         return ParseOutcome::kExit;
     } catch (const CLI::ParseError& e) {
-        UsageError(first, e.what());
+        UsageError(first, ParseErrorText(e));
         *exit_ret = kExitUsage;
         return ParseOutcome::kExit;
     }

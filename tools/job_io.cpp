@@ -28,7 +28,7 @@ bool RefuseTerminalOutput(const Options& o, const Plan& plan, const char* comman
         if (!j.toStdout) continue;
         PrintErr(std::string("tesmora ") + command + ": " +
                  _("binary data is not written to a terminal; redirect standard output, or give --force") + "\n");
-        *exit_ret = 1;
+        *exit_ret = kExitUsage;
         return false;
     }
     return true;

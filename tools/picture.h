@@ -24,7 +24,7 @@ struct RgbaPicture {
 };
 
 // What a picture file gave: either indices and palette as they were stored,
-// or colours that still need quantising. `kind` names what the file held
+// or colours that still need quantising. `kind` names what the file held (N_ words, translated where shown)
 // ("24-bit BMP", "16-bit grey PNG") for messages.
 struct LoadedImage {
     bool isIndexed = false;

@@ -118,6 +118,20 @@ bool MakePlan(const Options& o, const PlanRules& rules, Plan* plan, int* exit_re
         walked = true;
     }
 
+    // A file named twice (or named and found in a folder) is taken once.
+    {
+        std::set<fs::path::string_type> seen;
+        std::vector<Found> once;
+        for (Found& f : found) {
+            if (!f.fromStdin && !seen.insert(Key(f.path)).second) {
+                PrintErr(Format(_("%s: named more than once, taken once"), {DisplayName(f.path)}) + "\n");
+                continue;
+            }
+            once.push_back(std::move(f));
+        }
+        found = std::move(once);
+    }
+
     plan->jobs.clear();
     for (const Found& f : found) {
         Job j;
@@ -204,6 +218,12 @@ bool MakePlan(const Options& o, const PlanRules& rules, Plan* plan, int* exit_re
     }
     if (clash) return Refuse(rules, _("nothing was written"), kExitFailed, exit_ret);
     if (!badExtension.empty()) return Usage(rules, badExtension, exit_ret);
+
+    // A file named by -o goes into a folder that is there already.
+    if (!out.empty() && !intoFolder && !out.parent_path().empty() && !IsDirectory(out.parent_path()))
+        return Refuse(rules, Format(_("cannot write %s: the folder %s does not exist"),
+                                    {DisplayName(out), DisplayName(out.parent_path())}),
+                      kExitFailed, exit_ret);
 
     if (intoFolder && !IsDirectory(out)) {
         std::error_code ec;

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "i18n.h"
 #include "png_file.h"
 
 namespace {
@@ -34,7 +35,7 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 void RecordError(png_structp png, png_const_charp message) {
     auto* why = static_cast<std::string*>(png_get_error_ptr(png));
     // What libpng said, in its words.
-    if (why) *why = std::string("PNG: libpng: ") + message;
+    if (why) *why = Format(_("PNG damaged: libpng says %s"), {message});
     png_longjmp(png, 1);
 }
 
@@ -182,7 +183,7 @@ bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, Pn
 bool DecodePng(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret,
                const PictureLimits& limits) {
     if (!LooksLikePng(bytes, length)) {
-        *why_ret = "not a PNG file";
+        *why_ret = _("not a PNG file");
         return false;
     }
     std::vector<png_bytep> rows;
@@ -190,7 +191,7 @@ bool DecodePng(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std:
     ReadJob job{{bytes, length, 0}, image_ret, &rows, &limits, &refusal};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, why_ret, RecordError, IgnoreWarning);
     if (!png) {
-        *why_ret = "out of memory";
+        *why_ret = _("out of memory");
         return false;
     }
     png_infop info = png_create_info_struct(png);
@@ -198,7 +199,7 @@ bool DecodePng(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std:
     const bool ok = haveInfo && ReadPng(png, info, &job);
     // (png_destroy_read_struct clears `info`: whether it was had is asked before.)
     png_destroy_read_struct(&png, &info, nullptr);
-    if (!haveInfo) *why_ret = "out of memory";
+    if (!haveInfo) *why_ret = _("out of memory");
     if (!refusal.empty()) *why_ret = refusal;
     return ok;
 }

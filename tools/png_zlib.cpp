@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "i18n.h"
 #include "png_file.h"
 
 namespace {
@@ -70,7 +71,7 @@ bool Unfilter(uint8_t* raw, uint32_t height, size_t rowBytes, size_t bpp) {
 bool Inflate(const std::vector<uint8_t>& compressed, uint64_t expected, std::vector<uint8_t>* out,
              std::string* why_ret) {
     z_stream z{};
-    if (inflateInit(&z) != Z_OK) return Fail(why_ret, "out of memory");
+    if (inflateInit(&z) != Z_OK) return Fail(why_ret, _("out of memory"));
     z.next_in = const_cast<Bytef*>(compressed.data());
     z.avail_in = static_cast<uInt>(compressed.size());
     int result = Z_OK;
@@ -94,9 +95,9 @@ bool Inflate(const std::vector<uint8_t>& compressed, uint64_t expected, std::vec
         if (result == Z_BUF_ERROR && z.avail_in == 0) break;
     }
     inflateEnd(&z);
-    if (result == Z_MEM_ERROR) return Fail(why_ret, "out of memory");
-    if (result != Z_STREAM_END && result != Z_BUF_ERROR) return Fail(why_ret, "PNG damaged: the pixel data does not inflate");
-    if (out->size() != expected) return Fail(why_ret, "PNG damaged: the pixel data is cut short");
+    if (result == Z_MEM_ERROR) return Fail(why_ret, _("out of memory"));
+    if (result != Z_STREAM_END && result != Z_BUF_ERROR) return Fail(why_ret, _("PNG damaged: the pixel data does not inflate"));
+    if (out->size() != expected) return Fail(why_ret, _("PNG damaged: the pixel data is cut short"));
     return true;
 }
 
@@ -153,11 +154,11 @@ uint32_t PassSize(uint32_t size, uint32_t start, uint32_t step) { return size > 
 
 const char* KindOf(int colourType, bool transparency) {
     switch (colourType) {
-        case kGrey: return transparency ? "grey PNG with transparency" : "grey PNG";
-        case kRgb: return transparency ? "truecolour PNG with transparency" : "truecolour PNG";
-        case kPalette: return transparency ? "palettised PNG with transparency" : "palettised PNG";
-        case kGreyAlpha: return "grey PNG with alpha";
-        default: return "truecolour PNG with alpha";
+        case kGrey: return transparency ? N_("grey PNG with transparency") : N_("grey PNG");
+        case kRgb: return transparency ? N_("truecolour PNG with transparency") : N_("truecolour PNG");
+        case kPalette: return transparency ? N_("palettised PNG with transparency") : N_("palettised PNG");
+        case kGreyAlpha: return N_("grey PNG with alpha");
+        default: return N_("truecolour PNG with alpha");
     }
 }
 
@@ -231,7 +232,7 @@ bool EncodePngZlib(const IndexedPicture& picture, std::vector<uint8_t>* file_ret
 
 bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret,
                    const PictureLimits& limits) {
-    if (!LooksLikePng(bytes, length)) return Fail(why_ret, "not a PNG file");
+    if (!LooksLikePng(bytes, length)) return Fail(why_ret, _("not a PNG file"));
     size_t at = sizeof kSignature;
     Header h;
     bool haveHeader = false;
@@ -241,14 +242,14 @@ bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, 
     bool haveKey = false, paletteTransparent = false;
     unsigned key[3] = {};
     for (bool ended = false; !ended;) {
-        if (length - at < 12) return Fail(why_ret, "PNG cut short");
+        if (length - at < 12) return Fail(why_ret, _("PNG cut short"));
         const uint32_t n = Be32(bytes + at);
         const uint8_t* type = bytes + at + 4;
-        if (n > length - at - 12) return Fail(why_ret, "PNG cut short");
+        if (n > length - at - 12) return Fail(why_ret, _("PNG cut short"));
         const uint8_t* data = type + 4;
-        if (crc32(0, type, n + 4) != Be32(data + n)) return Fail(why_ret, "PNG damaged: a chunk fails its checksum");
+        if (crc32(0, type, n + 4) != Be32(data + n)) return Fail(why_ret, _("PNG damaged: a chunk fails its checksum"));
         if (!std::memcmp(type, "IHDR", 4)) {
-            if (n != 13 || haveHeader) return Fail(why_ret, "PNG damaged: a bad picture header");
+            if (n != 13 || haveHeader) return Fail(why_ret, _("PNG damaged: a bad picture header"));
             h.width = Be32(data);
             h.height = Be32(data + 4);
             h.depth = data[8];
@@ -261,7 +262,7 @@ bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, 
                 if (!refusal.empty()) return Fail(why_ret, refusal.c_str());
             }
         } else if (!haveHeader) {
-            return Fail(why_ret, "PNG damaged: no picture header first");
+            return Fail(why_ret, _("PNG damaged: no picture header first"));
         } else if (!std::memcmp(type, "PLTE", 4)) {
             std::memcpy(palette.data(), data, n < TESMORA_PALETTE_BYTES ? n : TESMORA_PALETTE_BYTES);
         } else if (!std::memcmp(type, "tRNS", 4)) {
@@ -276,7 +277,7 @@ bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, 
             }
         } else if (!std::memcmp(type, "IDAT", 4)) {
             if (n > limits.maxOutputBytes || compressed.size() > limits.maxOutputBytes - n)
-                return Fail(why_ret, "PNG too large: its pixel data is above the output limit");
+                return Fail(why_ret, _("PNG too large: its pixel data is above the output limit"));
             compressed.insert(compressed.end(), data, data + n);
         } else if (!std::memcmp(type, "IEND", 4)) {
             ended = true;
@@ -285,7 +286,7 @@ bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, 
     }
     if (!haveHeader || h.width == 0 || h.height == 0 || !h.Valid() || h.interlace > 1 ||
         h.width > TESMORA_MAX_DIMENSION || h.height > TESMORA_MAX_DIMENSION)
-        return Fail(why_ret, "PNG damaged: a bad picture header");
+        return Fail(why_ret, _("PNG damaged: a bad picture header"));
     const unsigned bitsPerPixel = h.Channels() * static_cast<unsigned>(h.depth);
     const size_t bpp = bitsPerPixel < 8 ? 1 : bitsPerPixel / 8;
     const Pass* passes = h.interlace ? kAdam7 : kWhole;
@@ -295,7 +296,7 @@ bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, 
         const uint64_t w = PassSize(h.width, passes[k].x0, passes[k].dx), rows = PassSize(h.height, passes[k].y0, passes[k].dy);
         if (w && rows) expected += ((w * bitsPerPixel + 7) / 8 + 1) * rows;
     }
-    if (expected > SIZE_MAX / 2 || uint64_t{h.width} * h.height * 4 > SIZE_MAX) return Fail(why_ret, "PNG too large");
+    if (expected > SIZE_MAX / 2 || uint64_t{h.width} * h.height * 4 > SIZE_MAX) return Fail(why_ret, _("PNG too large"));
     std::vector<uint8_t> raw;
     if (!Inflate(compressed, expected, &raw, why_ret)) return false;
     std::vector<uint8_t>().swap(compressed);
@@ -328,7 +329,7 @@ bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, 
         const uint32_t w = PassSize(h.width, p.x0, p.dx), rows = PassSize(h.height, p.y0, p.dy);
         if (!w || !rows) continue;
         const size_t rowBytes = (size_t{w} * bitsPerPixel + 7) / 8;
-        if (!Unfilter(pass, rows, rowBytes, bpp)) return Fail(why_ret, "PNG damaged: unknown row filter");
+        if (!Unfilter(pass, rows, rowBytes, bpp)) return Fail(why_ret, _("PNG damaged: unknown row filter"));
         for (uint32_t r = 0; r < rows; ++r) {
             const uint8_t* row = pass + size_t{r} * (rowBytes + 1) + 1;
             const size_t y = p.y0 + size_t{r} * p.dy;

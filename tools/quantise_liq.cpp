@@ -4,6 +4,7 @@
 #include <omp.h>
 #endif
 
+#include "i18n.h"
 #include "quantise.h"
 
 const bool kHaveQuantiser = true;
@@ -17,7 +18,7 @@ bool QuantisePicture(const RgbaPicture& source, bool dither, IndexedPicture* pic
 #endif
     liq_attr* attr = liq_attr_create();
     if (!attr) {
-        *why_ret = "out of memory";
+        *why_ret = _("out of memory");
         return false;
     }
     liq_image* image = liq_image_create_rgba(attr, source.rgba.data(), static_cast<int>(source.width),
@@ -25,16 +26,16 @@ bool QuantisePicture(const RgbaPicture& source, bool dither, IndexedPicture* pic
     liq_result* result = nullptr;
     bool ok = false;
     if (!image) {
-        *why_ret = "the quantiser refused the picture";
+        *why_ret = _("the quantiser refused the picture");
     } else if (liq_image_quantize(image, attr, &result) != LIQ_OK) {
-        *why_ret = "the quantiser failed";
+        *why_ret = _("the quantiser failed");
     } else {
         liq_set_dithering_level(result, dither ? 1.0f : 0.0f);
         picture_ret->width = source.width;
         picture_ret->height = source.height;
         picture_ret->pixels.assign(size_t{source.width} * source.height, 0);
         if (liq_write_remapped_image(result, image, picture_ret->pixels.data(), picture_ret->pixels.size()) != LIQ_OK) {
-            *why_ret = "the quantiser failed to map the pixels";
+            *why_ret = _("the quantiser failed to map the pixels");
         } else {
             const liq_palette* palette = liq_get_palette(result);
             picture_ret->palette.assign(TESMORA_PALETTE_BYTES, 0);

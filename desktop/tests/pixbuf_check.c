@@ -609,7 +609,7 @@ static int run_bench(const char *grp) {
 }
 
 /* The loaders' own words as po/tesmora-desktop/ja.po gives them. */
-static const char kNoPixelsJa[] = "ピクセルのない画像です";
+static const char kNoPixelsJa[] = "画素のない画像です";
 
 static int run_words(const char *dir, const char *language) {
     setlocale(LC_ALL, "");

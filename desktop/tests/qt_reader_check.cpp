@@ -218,7 +218,7 @@ void CheckWords(const QString& dir, const char* language) {
         tesmora_explain(e.status, &e.info, language, text, sizeof text);
         QString want = QString::fromUtf8(text);
         if (e.status == TESMORA_OK)
-            want += std::strcmp(language, "ja") == 0 ? QString::fromUtf8(": ピクセルのない画像です")
+            want += std::strcmp(language, "ja") == 0 ? QString::fromUtf8(": 画素のない画像です")
                                                      : QStringLiteral(": a picture without pixels");
         QImageReader reader(path, "grp");
         lastWarning.clear();

@@ -13,20 +13,20 @@ using Words = const char* const[kLanguages];
 
 // The short text of each status, in the order of the enum.
 const char* const kTexts[][kLanguages] = {
-    {"ok", "正常"},
-    {"no SZDD container", "SZDD コンテナがありません"},
+    {"ok", "正常です"},
+    {"no SZDD container", "SZDD コンテナーがありません"},
     {"not a GRP image", "GRP 画像ではありません"},
-    {"image shorter than its head", "画像がヘッダーより短い"},
+    {"image shorter than its head", "画像がヘッダーより短くなっています"},
     {"stream ends inside the image head", "画像ヘッダーの途中でストリームが終わっています"},
-    {"unsupported depth", "対応していない色深度"},
+    {"unsupported depth", "対応していない色深度です"},
     {"width or height too large", "幅か高さが大きすぎます"},
-    {"picture sizes overflow", "画像の大きさがあふれます"},
+    {"picture sizes overflow", "画像の大きさが計算できる範囲を超えています"},
     {"pixels exceed the expanded length", "画素が展開後の長さに収まりません"},
-    {"out of memory", "メモリが足りません"},
+    {"out of memory", "メモリーが足りません"},
     {"invalid argument", "引数が正しくありません"},
-    {"stride smaller than a row", "行の間隔が一行より短い"},
+    {"stride smaller than a row", "行の間隔が一行の長さより短くなっています"},
     {"output buffer too small", "出力バッファーが小さすぎます"},
-    {"picture too large for a GRP file", "GRP ファイルにするには大きすぎる画像です"},
+    {"picture too large for a GRP file", "GRP ファイルにするには画像が大きすぎます"},
     {"picture above a limit", "画像が上限を超えています"},
     {"more than 256 colours", "色が 256 色を超えています"},
     {"transparent pixels", "透明な画素があります"},
@@ -54,40 +54,43 @@ const char* const kNames[] = {
 static_assert(sizeof kNames / sizeof kNames[0] == sizeof kTexts / sizeof kTexts[0], "a name for every text");
 static_assert(sizeof kNames / sizeof kNames[0] == TESMORA_ERR_TRANSPARENT + 1, "a text for every status");
 
-// The sentences tesmora_explain gives, each with the same arguments in every language.
-Words kSummary = {"%1 x %2, %3 bits per pixel", "%1 x %2、%3 ビット/ピクセル"};
+// The sentences tesmora_explain gives, each with the same arguments in every
+// language. They state what is so; the advice that fits is each door's own.
+// The Japanese follows po/STYLE.ja.md.
+Words kSummary = {"%1 x %2, %3 bits per pixel", "%1 × %2、画素あたり %3 ビット"};
 Words kSummaryCut = {"%1 x %2, %3 bits per pixel, cut: the stream gives %4 of %5 pixel bytes",
-                     "%1 x %2、%3 ビット/ピクセル、途中で切れています: ストリームは画素 %5 バイトのうち %4 バイトしか出しません"};
+                     "%1 × %2、画素あたり %3 ビット、途中で切れています（画素 %5 バイトのうち %4 バイトしかありません）"};
 Words kHeaderCut = {"truncated: the SZDD header is cut short (%1 of %2 bytes)",
-                    "途中で切れています: SZDD ヘッダーが足りません (%2 バイトのうち %1 バイト)"};
-Words kNoContainer = {"not a GRP image (no SZDD container)", "GRP 画像ではありません (SZDD コンテナがありません)"};
+                    "途中で切れています。SZDD ヘッダー %2 バイトのうち %1 バイトしかありません"};
+Words kNoContainer = {"not a GRP image (no SZDD container)", "GRP 画像ではありません（SZDD コンテナーがありません）"};
 Words kNotGrp = {"not a GRP image (the container holds something else)",
-                 "GRP 画像ではありません (コンテナの中身は別のものです)"};
+                 "GRP 画像ではありません（コンテナーの中身は別の種類のデータです）"};
 Words kImageTooShort = {"truncated: the image is %1 bytes, less than its %2-byte head",
-                        "途中で切れています: 画像は %1 バイトで、%2 バイトのヘッダーより短い"};
+                        "途中で切れています。画像は %1 バイトで、%2 バイトのヘッダーより短くなっています"};
 Words kHeadCut = {"truncated: the stream ends after %1 bytes of the %2-byte head",
-                  "途中で切れています: ストリームは %2 バイトのヘッダーのうち %1 バイトで終わっています"};
+                  "途中で切れています。%2 バイトのヘッダーのうち %1 バイトでストリームが終わっています"};
 Words kDepth = {"unsupported depth: %1 bits per pixel (only %2-bit images are read)",
-                "対応していない色深度です: %1 ビット/ピクセル (読めるのは %2 ビットの画像だけです)"};
+                "対応していない色深度です。この画像は画素あたり %1 ビットで、読めるのは %2 ビットの画像だけです"};
 Words kDimensions = {"too large: width %1 or height %2 is above %3",
-                     "大きすぎます: 幅 %1 か高さ %2 が %3 を超えています"};
-Words kSizeOverflow = {"too large: %1 x %2 does not fit in %3 bits", "大きすぎます: %1 x %2 は %3 ビットに収まりません"};
+                     "大きすぎます。幅 %1 か高さ %2 が %3 を超えています"};
+Words kSizeOverflow = {"too large: %1 x %2 does not fit in %3 bits",
+                       "大きすぎます。%1 × %2 は %3 ビットで表せる大きさを超えています"};
 Words kPixelsExceed = {"truncated: %1 x %2 needs %3 bytes, image holds %4",
-                       "途中で切れています: %1 x %2 には %3 バイト要りますが、画像には %4 バイトしかありません"};
-Words kLimitWidth = {"too large: width %1 is above the limit of %2", "大きすぎます: 幅 %1 が上限の %2 を超えています"};
-Words kLimitHeight = {"too large: height %1 is above the limit of %2", "大きすぎます: 高さ %1 が上限の %2 を超えています"};
+                       "途中で切れています。%1 × %2 の画像には %3 バイト必要ですが、%4 バイトしかありません"};
+Words kLimitWidth = {"too large: width %1 is above the limit of %2", "大きすぎます。幅 %1 が上限の %2 を超えています"};
+Words kLimitHeight = {"too large: height %1 is above the limit of %2", "大きすぎます。高さ %1 が上限の %2 を超えています"};
 Words kLimitPixels = {"too large: %1 x %2 is %3 pixels, above the limit of %4",
-                      "大きすぎます: %1 x %2 は %3 ピクセルで、上限の %4 を超えています"};
+                      "大きすぎます。%1 × %2 は %3 画素で、上限の %4 画素を超えています"};
 Words kLimitOutput = {"too large: %1 x %2 decodes to %3 bytes, above the limit of %4",
-                      "大きすぎます: %1 x %2 は展開すると %3 バイトで、上限の %4 を超えています"};
+                      "大きすぎます。%1 × %2 は展開すると %3 バイトになり、上限の %4 バイトを超えています"};
 Words kLengthUnheld = {"out of memory: expanded length %1 cannot be held",
-                       "メモリが足りません: 展開後の長さ %1 バイトは確保できません"};
-Words kColours = {"too many colours: the picture has %1, a GRP image holds %2 (quantise it first)",
-                  "色が多すぎます: この画像は %1 色ですが、GRP 画像は %2 色までです (先に減色してください)"};
-Words kTransparent = {"transparent: %1 pixels are not opaque, and a GRP image has no transparency "
-                      "(flatten it onto a background colour first)",
-                      "透明な画素があります: %1 ピクセルが不透明ではなく、GRP 画像は透明を持てません "
-                      "(先に背景色と合成してください)"};
+                       "メモリーが足りません。展開後の長さ %1 バイトを確保できません"};
+Words kColours = {"too many colours: the picture has %1, a GRP image holds %2",
+                  "色が多すぎます。この画像は %1 色ですが、GRP 画像に入るのは %2 色までです"};
+Words kTransparent = {"transparent: %1 pixels are not opaque, and a GRP image has no transparency",
+                      "透明な画素があります。%1 画素が不透明ではなく、GRP 画像は透明色を扱えません"};
+Words kTransparentOne = {"transparent: %1 pixel is not opaque, and a GRP image has no transparency",
+                         "透明な画素があります。%1 画素が不透明ではなく、GRP 画像は透明色を扱えません"};
 
 // "ja", "ja-JP", "ja_JP.UTF-8", "JA": Japanese; anything else English.
 Language LanguageOf(const char* tag) {
@@ -198,7 +201,7 @@ const char* const* Sentence(tesmora_status status, const tesmora_info& info, Arg
         return kColours;
     case TESMORA_ERR_TRANSPARENT:
         a << U{info.transparent_pixels};
-        return kTransparent;
+        return info.transparent_pixels == 1 ? kTransparentOne : kTransparent;
     default:
         return nullptr;
     }
@@ -207,7 +210,7 @@ const char* const* Sentence(tesmora_status status, const tesmora_info& info, Arg
 const char* StatusText(tesmora_status status, Language language) {
     const auto k = static_cast<unsigned>(status);
     if (k < sizeof kTexts / sizeof kTexts[0]) return kTexts[k][language] ? kTexts[k][language] : kTexts[k][kEnglish];
-    return language == kJapanese ? "不明な状態" : "unknown status";
+    return language == kJapanese ? "不明な状態です" : "unknown status";
 }
 
 }  // namespace

@@ -58,5 +58,9 @@ TESMORA_ENTRY int WINAPI GetPictureInfoW(LPCWSTR buf, LONG_PTR len, unsigned int
 TESMORA_ENTRY int WINAPI GetPictureW(LPCWSTR buf, LONG_PTR len, unsigned int flag,
                                      HLOCAL* pHBInfo, HLOCAL* pHBm,
                                      FARPROC lpPrgressCallback, LONG_PTR lData);
+// GetPluginInfo's texts in UTF-16, buflen counted in UTF-16 units; the file
+// type (text 3) in the user's UI language, where GetPluginInfo's follows the
+// ANSI code page.
+TESMORA_ENTRY int WINAPI GetPluginInfoW(int infono, WCHAR* buf, int buflen);
 
 }  // extern "C"

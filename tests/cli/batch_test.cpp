@@ -123,6 +123,12 @@ TEST(Batch, TheMessyFolder) {
          "convert messy -o out/"},
         {"two inputs of one name from two folders", false, "convert messy/top.grp messy/deep/top.grp -o o/", 1,
          {"messy/top.grp and messy/deep/top.grp would both be written to o/top.png"}, none},
+        {"one file named twice: taken once, with a warning", false, "convert messy/top.grp ./messy/top.grp -o o/", 0,
+         {"messy/top.grp: named more than once, taken once", "converted 1, warnings 0, skipped 0, failed 0"},
+         {"o", "o/top.png"}},
+        {"-o into a folder that is not there: said so", false, "convert messy/top.grp -o nodir/deep/pic.png", 1,
+         {"tesmora convert: cannot write nodir/deep/pic.png: the folder nodir/deep does not exist"}, none},
+        {"info of a folder ends with a count", false, "info messy", 1, {"files 9, pictures 8 (cut 1), failed 1"}, none},
         {"an output folder that cannot be made: one line", false, "convert messy -o messy/notes.txt/sub/", 1,
          {"tesmora convert: cannot make the folder messy/notes.txt/sub/: Not a directory"}, none},
         {"an output folder that cannot be written: one line", false, "convert messy -o /sys/", 1,
@@ -280,7 +286,7 @@ TEST(CommandLine, OptionsInEverySpellingAndWrongLines) {
         {"convert a.grp --format jpg", "--format"},
         {"info a.grp --force", "--force"},
         {"convert - - -o x/", "standard input (-) can be read only once"},
-        {"convert a.grp a.grp -o -", "-o - takes one input"},
+        {"convert a.grp other.grp -o -", "-o - takes one input"},
         {"help frobnicate", "help takes one command name"},
     };
     for (const Wrong& w : wrong) {
@@ -303,7 +309,7 @@ TEST(Batch, BinaryOutputIsNotSentToATerminalUnlessForced) {
         SCOPED_TRACE(command);
         const std::string refused = "cd '" + dir.path() + "' && script -qec \"'" TESMORA_CLI "' " + command +
                                     "\" /dev/null < /dev/null > tty.txt";
-        EXPECT_NE(std::system(refused.c_str()), 0);
+        EXPECT_EQ(WEXITSTATUS(std::system(refused.c_str())), 2) << "a usage error";
         const Bytes seen = cli::ReadBytes(dir / "tty.txt");
         const std::string text(seen.begin(), seen.end());
         EXPECT_TRUE(cli::Contains(text, "binary data is not written to a terminal")) << text;

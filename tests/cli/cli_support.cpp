@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "tesmora/tesmora.h"
 #include "testing/synth.h"
@@ -66,13 +67,21 @@ std::vector<std::string> Split(const std::string& line) {
 
 }  // namespace
 
-Run RunTesmora(const std::string& dir, const std::vector<std::string>& args, const std::string& input) {
+namespace {
+
+Run RunIn(const char* language, const std::string& dir, const std::vector<std::string>& args, const std::string& input) {
     // Outside `dir`, so the files the test counts are only the program's.
     char pattern[] = "/tmp/tesmora-cli-out-XXXXXX";
     const std::string streams = mkdtemp(pattern);
     const std::string out = streams + "/stdout", err = streams + "/stderr";
     const pid_t pid = fork();
-    if (pid == 0) ExecTesmora(dir, args, input, out, err);
+    if (pid == 0) {
+        if (language != nullptr) {
+            setenv("LANGUAGE", language, 1);
+            setenv("LC_ALL", "C.UTF-8", 1);
+        }
+        ExecTesmora(dir, args, input, out, err);
+    }
     Run r;
     r.status = WaitFor(pid);
     if (r.status >= 128) r.status = -1;
@@ -83,7 +92,28 @@ Run RunTesmora(const std::string& dir, const std::vector<std::string>& args, con
     return r;
 }
 
+}  // namespace
+
+Run RunTesmora(const std::string& dir, const std::vector<std::string>& args, const std::string& input) {
+    return RunIn(nullptr, dir, args, input);
+}
+
 Run RunTesmora(const std::string& dir, const std::string& args) { return RunTesmora(dir, Split(args)); }
+
+Run RunTesmoraInJapanese(const std::string& dir, const std::string& args) { return RunIn("ja", dir, Split(args), "/dev/null"); }
+
+std::string EnglishWords(const std::string& text) {
+    // What is typed or named as it is: quoted commands, options, file names,
+    // format and program names.
+    static const std::regex kNotWords(
+        "「[^」]*」|--?[A-Za-z][-A-Za-z]*|[^ \\n:（]+\\.(png|bmp|grp|PNG|BMP|GRP)|\\b(tesmora|GRP|PNG|BMP|RLE4|RLE8|MiB|MIB|none|"
+        "libimagequant|libpng|help|info|convert|pack|zlib|Tesmora|JSON|cgroup|Ctrl|SIGTERM|Floyd|Steinberg|RRGGBB)\\b");
+    static const std::regex kWord("[A-Za-z]{4,}");
+    const std::string prose = std::regex_replace(text, kNotWords, " ");
+    std::string words;
+    for (std::sregex_iterator m(prose.begin(), prose.end(), kWord), end; m != end; ++m) words += m->str() + " ";
+    return words;
+}
 
 pid_t StartTesmora(const std::string& dir, const std::vector<std::string>& args, const std::string& errors) {
     const pid_t pid = fork();

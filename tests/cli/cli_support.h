@@ -31,6 +31,12 @@ struct Run {
 Run RunTesmora(const std::string& dir, const std::vector<std::string>& args, const std::string& input = "/dev/null");
 // The same with the arguments split at spaces; 'single quotes' keep spaces.
 Run RunTesmora(const std::string& dir, const std::string& args);
+// The same for a user who reads Japanese (LANGUAGE=ja, LC_ALL=C.UTF-8).
+Run RunTesmoraInJapanese(const std::string& dir, const std::string& args);
+
+// The English words (four letters or more) of a message meant to be Japanese,
+// leaving out what is typed or named as it is (options, file names, 「…」).
+std::string EnglishWords(const std::string& text);
 
 // Starts tesmora in `dir` without waiting, stderr into `errors` (stdout
 // thrown away); WaitFor gives the exit status, or 128 + the signal that

@@ -34,8 +34,10 @@ std::string Text(const std::string& path) {
 TEST(Documents, EveryOptionOfTheHelpIsInTheManualAndTheReadme) {
     cli::ScratchDir dir;
     const std::string manual = Text(TESMORA_SOURCE_DIR "/docs/tesmora.1");
+    const std::string japanese = Text(TESMORA_SOURCE_DIR "/docs/tesmora.ja.1");
     const std::string readme = Text(TESMORA_SOURCE_DIR "/README.md");
     ASSERT_FALSE(manual.empty());
+    ASSERT_FALSE(japanese.empty());
     ASSERT_FALSE(readme.empty());
     for (const char* command : {"info", "convert", "pack"}) {
         const std::string help = cli::RunTesmora(dir.path(), std::string(command) + " --help").out;
@@ -46,11 +48,22 @@ TEST(Documents, EveryOptionOfTheHelpIsInTheManualAndTheReadme) {
             std::string escaped;
             for (char c : o) escaped += c == '-' ? "\\-" : std::string(1, c);
             EXPECT_TRUE(cli::Contains(manual, escaped));
+            EXPECT_TRUE(cli::Contains(japanese, escaped)) << "the Japanese manual page";
             EXPECT_TRUE(cli::Contains(readme, "`" + o));
         }
     }
     // The exit statuses the program's help gives.
-    for (const char* status : {".B 0\n", ".B 1\n", ".B 2\n", ".B 130\n"}) EXPECT_TRUE(cli::Contains(manual, status)) << status;
+    for (const char* status : {".B 0\n", ".B 1\n", ".B 2\n", ".B 130\n"}) {
+        EXPECT_TRUE(cli::Contains(manual, status)) << status;
+        EXPECT_TRUE(cli::Contains(japanese, status)) << status;
+    }
+    // The same sections in both, and the Japanese one in Japanese.
+    size_t sections = 0;
+    for (size_t at = 0; (at = manual.find("\n.SH ", at)) != std::string::npos; ++at) ++sections;
+    size_t japaneseSections = 0;
+    for (size_t at = 0; (at = japanese.find("\n.SH ", at)) != std::string::npos; ++at) ++japaneseSections;
+    EXPECT_EQ(japaneseSections, sections);
+    EXPECT_TRUE(cli::Contains(japanese, ".SH 名前\n") && cli::Contains(japanese, ".SH オプション\n"));
 }
 
 }  // namespace

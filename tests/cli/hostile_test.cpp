@@ -108,7 +108,7 @@ TEST(Limits, MaxPixelsAndMaxMemoryAreTheUsersToSet) {
     cli::WriteBytes(dir / "broken.png", broken);
     r = cli::RunTesmora(dir.path(), "pack broken.png -o broken.grp");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(cli::Contains(r.err, "broken.png: PNG: libpng: ")) << r.err;
+    EXPECT_TRUE(cli::Contains(r.err, "broken.png: PNG damaged: libpng says ")) << r.err;
     for (const char* wrong : {"--max-pixels 0", "--max-pixels -5", "--max-pixels lots", "--max-memory 0"})
         EXPECT_EQ(cli::RunTesmora(dir.path(), std::string("convert p.grp -f -o a.png ") + wrong).status, 2) << wrong;
 }
@@ -204,6 +204,40 @@ TEST(Messages, JapaneseWhereTheUserReadsJapanese) {
     const std::string text(err.begin(), err.end());
     EXPECT_TRUE(cli::Contains(text, "missing.grp: 開けません: ")) << text;
     EXPECT_TRUE(cli::Contains(text, "変換 0、警告 0、スキップ 0、失敗 1")) << text;
+}
+
+// Every kind of error the argument parser reports comes in our own words:
+// under Japanese no English sentence of the parser gets through.
+TEST(Messages, TheParsersErrorsInJapanese) {
+    cli::ScratchDir dir;
+    const char* const kLines[] = {
+        "convert --bogus x.grp",      // an unknown option
+        "info x.grp -x",              // a short one
+        "convert x.grp -o",           // an option without its value
+        "pack --background",          // the same, last
+        "convert -j 2 -j 3 x.grp",    // an option given twice
+        "convert --jobs 0 x.grp",     // a value out of range
+        "pack --jobs many x.png",     // a value that is no number
+        "convert --format gif x.grp", // a value not among the choices
+        "info --max-pixels 0 x.grp",  // the options' own checks
+        "pack --max-memory x x.png",
+        "help nothing",               // the tool's own usage errors
+        "xyz x.grp",                  // no such command (three letters: not an English word)
+        "info",
+    };
+    for (const char* line : kLines) {
+        const cli::Run ja = cli::RunTesmoraInJapanese(dir.path(), line);
+        EXPECT_EQ(ja.status, 2) << line << "\n" << ja.err;
+        EXPECT_EQ(cli::EnglishWords(ja.err), "") << line << "\n" << ja.err;
+        EXPECT_NE(ja.err, cli::RunTesmora(dir.path(), line).err) << line;
+    }
+    // The help in Japanese, its usage line and the names of its values too.
+    for (const char* command : {"info", "convert", "pack"}) {
+        const cli::Run help = cli::RunTesmoraInJapanese(dir.path(), std::string("help ") + command);
+        EXPECT_TRUE(cli::Contains(help.out, "[オプション]")) << help.out;
+        EXPECT_EQ(cli::EnglishWords(help.out), "") << help.out;
+    }
+    EXPECT_EQ(cli::EnglishWords(cli::RunTesmoraInJapanese(dir.path(), "--help").out), "");
 }
 
 }  // namespace

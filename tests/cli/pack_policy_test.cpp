@@ -152,6 +152,42 @@ TEST(PackPolicy, APaletteEntryThatIsTransparentIsRefusedToo) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(cli::Contains(r.err, "palettised PNG with transparency: transparent: 4 pixels are not opaque")) << r.err;
     EXPECT_EQ(cli::RunTesmora(dir.path(), "pack trns.png -o t.grp --background 000000").status, 0);
+    // Under Japanese the reader's name for the picture is Japanese too.
+    const cli::Run ja = cli::RunTesmoraInJapanese(dir.path(), "pack trns.png -o t.grp -f");
+    EXPECT_TRUE(cli::Contains(ja.err, "透明色のあるパレット PNG: 透明な画素があります。4 画素が")) << ja.err;
+    EXPECT_EQ(cli::EnglishWords(ja.err), "") << ja.err;
+}
+
+// Each refusal and warning of pack under Japanese: the kind of picture, the
+// library's sentence and the tool's advice, no English word among them.
+TEST(PackPolicy, RefusalsAndWarningsInJapanese) {
+    cli::ScratchDir dir;
+    ASSERT_TRUE(WritePng(dir / "alpha.png", Stripes(16, 0, 7), true));
+    ASSERT_TRUE(WritePng(dir / "many.png", Stripes(300), false));
+    cli::WriteBytes(dir / "many.bmp", Bmp24(Stripes(300)));
+    Bytes cut = Bmp24(Stripes(16));
+    cut.resize(cut.size() / 2);
+    cli::WriteBytes(dir / "cut.bmp", cut);
+    Bytes damaged = cli::ReadBytes(dir / "many.png");
+    damaged[40] ^= 0xFF;
+    cli::WriteBytes(dir / "damaged.png", damaged);
+    struct Case {
+        const char* args;
+        const char* words;
+    } const kCases[] = {
+        {"pack alpha.png -o a.grp", "アルファ付きのフルカラーの PNG: 透明な画素があります。"},
+        {"pack many.png -o m.grp", "フルカラーの PNG: 色が多すぎます。"},
+        {"pack many.bmp -o b.grp", "24 ビットの BMP: 色が多すぎます。"},
+        {"pack alpha.png -o a.grp -f --background 123456", "不透明でない"},
+        {"pack cut.bmp -o c.grp", "BMP が途中で切れています。"},
+        {"pack damaged.png -o d.grp", "PNG が壊れています"},
+    };
+    for (const Case& c : kCases) {
+        const cli::Run ja = cli::RunTesmoraInJapanese(dir.path(), c.args);
+        EXPECT_TRUE(cli::Contains(ja.err, c.words)) << c.args << "\n" << ja.err;
+        EXPECT_EQ(cli::EnglishWords(ja.err), "") << c.args << "\n" << ja.err;
+        EXPECT_FALSE(cli::Contains(ja.err, ";")) << ja.err;
+    }
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ const Case kSentences[] = {
     {"length never held", TESMORA_ERR_NO_MEMORY, [](tesmora_info* i) { i->expanded_length = UINT32_MAX; }},
     {"colours", TESMORA_ERR_COLOURS, [](tesmora_info* i) { i->colours = 70000; }},
     {"transparent", TESMORA_ERR_TRANSPARENT, [](tesmora_info* i) { i->transparent_pixels = 77; }},
+    {"transparent, one pixel", TESMORA_ERR_TRANSPARENT, [](tesmora_info* i) { i->transparent_pixels = 1; }},
 };
 
 TEST(Explain, EverySentenceInJapaneseWithTheSameNumbers) {

@@ -4,6 +4,7 @@
 // freeing the blocks with LocalFree. Prints "N passed, N failed".
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,8 +51,8 @@ std::string Utf8FromWide(const wchar_t* text) {
 
 void CheckOrdinals(HMODULE module) {
     const char* names[] = {"GetPicture",  "GetPictureInfo",  "GetPluginInfo", "IsSupported",
-                           "GetPictureW", "GetPictureInfoW", "IsSupportedW"};
-    for (int ordinal = 1; ordinal <= 7; ++ordinal) {
+                           "GetPictureW", "GetPictureInfoW", "IsSupportedW",  "GetPluginInfoW"};
+    for (int ordinal = 1; ordinal <= 8; ++ordinal) {
         FARPROC byName = GetProcAddress(module, names[ordinal - 1]);
         FARPROC byOrdinal = GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
         Check(std::string("export ") + names[ordinal - 1] + " at ordinal " + std::to_string(ordinal),
@@ -131,13 +132,40 @@ void CheckPointerSizedArguments(const fixtures::PluginApi& api, const std::strin
 }
 #endif
 
-void CheckPluginInfo(const fixtures::PluginApi& api) {
+// The file type (text 3) a viewer lists: Japanese in Shift-JIS where the ANSI
+// code page is 932, in UTF-16 where the UI language is Japanese; English for
+// everyone else. `japanese` says which the test's locale is.
+void CheckPluginInfo(const fixtures::PluginApi& api, HMODULE module, bool japanese) {
     char buf[256];
     std::memset(buf, '#', sizeof buf);
     Check("plugin info 0", api.getPluginInfo(0, buf, sizeof buf) == 4 && std::memcmp(buf, "00IN\0", 5) == 0);
     Check("plugin info 2", api.getPluginInfo(2, buf, sizeof buf) == 5 && std::memcmp(buf, "*.grp\0", 6) == 0);
-    Check("plugin info 3", api.getPluginInfo(3, buf, sizeof buf) == 15 &&
-                               std::memcmp(buf, "\x8B\x59\x89\xE6's GRP File\0", 16) == 0);
+    if (japanese)
+        Check("plugin info 3 in code page 932", GetACP() == 932 && api.getPluginInfo(3, buf, sizeof buf) == 15 &&
+                                                    std::memcmp(buf, "\x8B\x59\x89\xE6's GRP File\0", 16) == 0);
+    else
+        Check("plugin info 3 in English", GetACP() != 932 && api.getPluginInfo(3, buf, sizeof buf) == 15 &&
+                                              std::memcmp(buf, "Giga's GRP File\0", 16) == 0);
+    using InfoW = int(WINAPI*)(int, wchar_t*, int);
+    const auto infoW = Export<InfoW>(module, "GetPluginInfoW");
+    Check("GetPluginInfoW exported", infoW != nullptr);
+    if (infoW) {
+        wchar_t wide[64];
+        const std::wstring type = japanese ? L"\u622F\u753B's GRP File" : L"Giga's GRP File";
+        const bool uiJapanese = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+        std::fill(wide, wide + 64, L'#');
+        const int got = infoW(3, wide, 64);
+        Check("plugin info W 3 by the UI language (UI language " + std::to_string(GetUserDefaultUILanguage()) +
+                  ", " + std::to_string(got) + " units: " + Utf8FromWide(wide) + ")",
+              uiJapanese == japanese && got == static_cast<int>(type.size()) && std::wstring(wide) == type &&
+                  wide[63] == 0);
+        std::fill(wide, wide + 64, L'#');
+        Check("plugin info W 2", infoW(2, wide, 64) == 5 && std::wstring(wide) == L"*.grp");
+        Check("plugin info W title", infoW(1, wide, 64) > 0 && std::wstring(wide).rfind(L"Tesmora", 0) == 0);
+        std::fill(wide, wide + 64, L'#');
+        Check("plugin info W cut", infoW(3, wide, 2) == 2 && wide[2] == L'#');
+        Check("plugin info W 4 touches nothing", infoW(4, wide + 10, 4) == 0 && wide[10] == L'#');
+    }
     int titleLength = api.getPluginInfo(1, buf, 128);
     Check("plugin title", titleLength > 0 && titleLength < 128 && std::strncmp(buf, "Tesmora", 7) == 0);
     std::memset(buf, '#', sizeof buf);
@@ -164,7 +192,7 @@ void CheckNamesLieOutsideTheCodePage() {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) {
-        std::printf("usage: wine_host MODULE WORKDIR\n");
+        std::printf("usage: wine_host MODULE WORKDIR [ja|en]\n");
         return 2;
     }
     const std::string modulePath = WindowsPath(Utf8FromWide(argv[1]));
@@ -178,12 +206,18 @@ int wmain(int argc, wchar_t** argv) {
     }
     const fixtures::PluginApi api = ResolvePluginApi(module);
     CheckOrdinals(module);
+    if (argc > 3) {
+        // Only the texts that depend on the locale, under the one named.
+        if (api.getPluginInfo) CheckPluginInfo(api, module, std::wstring(argv[3]) == L"ja");
+        std::printf("%d passed, %d failed\n", passed, failed);
+        return failed == 0 ? 0 : 1;
+    }
     if (!api.getPluginInfo || !api.isSupported || !api.getPictureInfo || !api.getPicture || !api.isSupportedW ||
         !api.getPictureInfoW || !api.getPictureW) {
         std::printf("exports missing\n%d passed, %d failed\n", passed, failed + 1);
         return 1;
     }
-    CheckPluginInfo(api);
+    CheckPluginInfo(api, module, GetACP() == 932);
     for (fixtures::NameForm form : {fixtures::NameForm::kAnsi, fixtures::NameForm::kWide}) {
         const std::string suffix = form == fixtures::NameForm::kWide ? " [W]" : "";
         for (const fixtures::FileCase& c : fixtures::StandardCases())

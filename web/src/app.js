@@ -103,11 +103,11 @@ function filesFromInput(input) {
 }
 
 // Folders give their GRP files (any case); files picked or dropped one by one
-// are all tried, PNG pictures are packed. Files handed in together are one set.
+// are all tried, PNG and BMP pictures are packed. Files handed in together are one set.
 function addFiles(list, { pack = false } = {}) {
   const taken = [];
   for (const f of list) {
-    if (pack || (!f.fromFolder && /\.png$/i.test(f.file.name))) taken.push({ ...f, pack: true });
+    if (pack || (!f.fromFolder && /\.(png|bmp)$/i.test(f.file.name))) taken.push({ ...f, pack: true });
     else if (!f.fromFolder || /\.grp$/i.test(f.file.name)) taken.push(f);
   }
   if (!taken.length) return;
@@ -239,11 +239,11 @@ function reasonOf(result) {
   if (!result) return null;
   if (result.failure) return { title: t('page-error', { text: result.failure }), text: '' };
   if (result.memory) return { title: t('page-memory', { width: result.width, height: result.height }), text: '' };
-  if (result.status !== 0) return { title: statusTitle(result.name, result.statusText), text: sentence(result.texts) };
+  if (result.status !== 0) return { title: sentence(result.titles), text: sentence(result.texts) };
   return null;
 }
 
-// Why a PNG was not packed: the page's words for what its PNG reader refused,
+// Why a picture was not packed: the page's words for what its readers refused,
 // or the library's sentence with the page's hint.
 function refusalOf(item) {
   const refused = item.refused;
@@ -561,7 +561,7 @@ async function saveZip() {
   }
 }
 
-// A PNG's card shows at once; the library packs it, and the card becomes the
+// A PNG's or BMP's card shows at once; the library packs it, and the card becomes the
 // GRP file's, or says why not.
 async function packPng(entry, batch) {
   const item = newItem(entry, batch, { packing: true });
@@ -580,7 +580,7 @@ async function packPng(entry, batch) {
     if (item.card) queueFill(item);
     return;
   }
-  const name = `${entry.file.name.replace(/\.png$/i, '')}.grp`;
+  const name = `${entry.file.name.replace(/\.(png|bmp)$/i, '')}.grp`;
   item.file = new File([result.grp], name, { type: 'application/octet-stream' });
   item.path = entry.path.replace(/[^/]*$/, name);
   item.name = name;
@@ -670,9 +670,9 @@ window.tesmora = {
   get largeDecodes() {
     return pool.largeLog.map((l) => [...l]);
   },
-  // The library's status names that have no Japanese title on this page.
+  // The library's status names whose title it gives only in English.
   get untranslatedStatuses() {
-    return state.statuses && state.statuses.filter((s) => !STATUS_TITLES_JA[s.name]).map((s) => s.name);
+    return state.statuses && state.statuses.filter((s) => s.titles.ja === s.titles.en).map((s) => s.name);
   },
   get lastView() {
     return state.lastView;

@@ -1,8 +1,6 @@
-// The page's words in English and Japanese. Reasons a file is declined are
-// the library's own: its sentence (tesmora_explain, in the page's language)
-// under a title, which is the library's status text in English
-// (tesmora_status_text) and its Japanese here, found by the library's name
-// for the status (tesmora_status_name).
+// The page's words in English and Japanese (the Japanese follows
+// po/STYLE.ja.md). Reasons a file is declined are the library's own: its
+// sentence under its title, both from tesmora_explain in the page's language.
 'use strict';
 
 const MESSAGES = {
@@ -11,14 +9,14 @@ const MESSAGES = {
     'tagline': 'Shows, converts and packs GRP pictures in this browser. Nothing leaves your computer.',
     'open-files': 'Open files',
     'open-folder': 'Open folder',
-    'pack': 'Pack PNG into GRP',
+    'pack': 'Pack PNG or BMP into GRP',
     'flatten': 'Transparent pixels onto',
     'flatten-title': 'A GRP picture has no transparency. Ticked, transparent pixels are blended onto this colour; otherwise such a PNG is not packed.',
     'save-zip': 'Save all as ZIP',
     'clear': 'Clear',
     'language': '日本語',
     'language-title': 'Japanese',
-    'drop-hint': 'Drop GRP files or whole folders here, or PNG pictures to pack them into GRP files.',
+    'drop-hint': 'Drop GRP files or whole folders here, or PNG and BMP pictures to pack them into GRP files.',
     'reading': 'Reading {done} of {total}…',
     'done': 'Files: {total} · pictures: {pictures} · declined: {declined}',
     'pending': 'reading…',
@@ -31,8 +29,8 @@ const MESSAGES = {
     'kind-grey': 'grey',
     'kind-colour': 'RGB',
     'pack-refused': 'not packed',
-    'pack-hint-colours': 'Reduce it to 256 colours first, for example with “tesmora pack --dither” or in an image editor.',
-    'pack-hint-transparent': 'Tick “Transparent pixels onto” and choose a background colour, or put it on a background in an image editor.',
+    'pack-hint-colours': 'Reduce it to 256 colours in an image editor (for example, save it as an indexed PNG), then drop it here again.',
+    'pack-hint-transparent': 'Tick “Transparent pixels onto” and choose a background colour.',
     'fit': 'Fit',
     'actual': '1:1',
     'zoom-in': 'Zoom in (+)',
@@ -51,6 +49,9 @@ const MESSAGES = {
     'page-memory': 'too large to show here: this browser cannot hold {width} × {height} pixels',
     'page-error': 'the page failed on this file: {text}',
     'png-signature': '{name} is not a PNG file.',
+    'pack-not-picture': '{name} is neither a PNG nor a BMP file.',
+    'bmp-damaged': '{name} is not a valid BMP file.',
+    'bmp-unsupported': '{name} is a BMP of {bits} bits a pixel with compression {compression}, which is not packed here (1, 2, 4 and 8 bits, RLE4 and RLE8, 16, 24 and 32 bits are).',
     'png-cut': '{name} is cut short.',
     'png-crc': '{name} is damaged: the checksum of its {chunk} chunk does not match.',
     'png-damaged': '{name} is not a valid PNG file.',
@@ -67,79 +68,60 @@ const MESSAGES = {
     'tagline': 'GRP 画像をこのブラウザーの中で表示・変換・作成します。ファイルはどこにも送信されません。',
     'open-files': 'ファイルを開く',
     'open-folder': 'フォルダーを開く',
-    'pack': 'PNG から GRP を作成',
-    'flatten': '透明な画素を次の色に合成',
-    'flatten-title': 'GRP 画像は透明を持てません。チェックすると透明な画素をこの色と合成します。チェックしないと透明な画素のある PNG からは作成しません。',
+    'pack': 'PNG・BMP から GRP を作成',
+    'flatten': '透明な画素を次の色と合成',
+    'flatten-title': 'GRP 画像は透明色を扱えません。チェックすると、透明な画素をこの色と合成します。チェックしないと、透明な画素のある画像からは作成しません。',
     'save-zip': 'すべて ZIP で保存',
     'clear': 'クリア',
     'language': 'English',
     'language-title': '英語',
-    'drop-hint': 'GRP ファイルやフォルダーをここにドロップしてください。PNG 画像をドロップすると GRP ファイルを作成します。',
-    'reading': '{total} 件中 {done} 件を読み込み中…',
-    'done': '{total} 件: 画像 {pictures} 件、読めないファイル {declined} 件',
+    'drop-hint': 'GRP ファイルやフォルダーをここにドロップしてください。PNG や BMP の画像をドロップすると GRP ファイルを作成します。',
+    'reading': '{total} 件中 {done} 件を読み込んでいます…',
+    'done': 'ファイル {total} 件（画像 {pictures} 件、見送り {declined} 件）',
     'pending': '読み込み中…',
     'cut': '途中まで',
     'cut-title': 'データが途中で終わっています。届かない画素はパレットの 0 番で表示しています。',
     'save-grp': 'GRP を保存',
     'packed-from': '{name} から作成（{kind}、{colours} 色）',
-    'flattened': '透明な画素 {pixels} 個を {colour} と合成',
+    'flattened': '不透明でない {pixels} 画素を {colour} と合成しました',
     'kind-palette': 'パレット',
     'kind-grey': 'グレー',
     'kind-colour': 'フルカラー',
     'pack-refused': '作成できません',
-    'pack-hint-colours': '先に 256 色に減色してください（「tesmora pack --dither」や画像編集ソフトで）。',
-    'pack-hint-transparent': '「透明な画素を次の色に合成」をチェックして背景色を選ぶか、画像編集ソフトで背景と合成してください。',
+    'pack-hint-colours': '画像編集ソフトで 256 色以下に減色して（たとえばインデックスカラーの PNG として保存して）から、もう一度ドロップしてください。',
+    'pack-hint-transparent': '「透明な画素を次の色と合成」をチェックして、背景色を選んでください。',
     'fit': '全体',
     'actual': '等倍',
-    'zoom-in': '拡大 (+)',
-    'zoom-out': '縮小 (−)',
-    'previous': '前へ (←)',
-    'next': '次へ (→)',
-    'close': '閉じる (Esc)',
+    'zoom-in': '拡大（+）',
+    'zoom-out': '縮小（−）',
+    'previous': '前へ（←）',
+    'next': '次へ（→）',
+    'close': '閉じる（Esc）',
     'save-png': 'PNG で保存',
     'palette': 'パレット',
     'swatch': '{index} 番: {hex}',
     'decoded-in': 'デコード {ms} ミリ秒',
     'position': '{total} 件中 {index} 件目',
-    'zip-progress': 'ZIP を作成中: {total} 件中 {done} 件',
-    'zip-done': 'ZIP を保存しました: 画像 {added} 件（対象外 {skipped} 件）',
+    'zip-progress': 'ZIP を作成しています（{total} 件中 {done} 件）',
+    'zip-done': 'ZIP を保存しました。PNG ファイル {added} 件を入れました（画像でない {skipped} 件は入れていません）。',
     'zip-empty': '保存できる画像がまだありません。',
-    'page-memory': 'ここでは表示できません: {width} × {height} 画素はこのブラウザーのメモリーに収まりません',
+    'page-memory': '{width} × {height} 画素はこのブラウザーのメモリーに収まらないため、ここでは表示できません',
     'page-error': 'このファイルの処理に失敗しました: {text}',
     'png-signature': '{name} は PNG ファイルではありません。',
+    'pack-not-picture': '{name} は PNG でも BMP でもありません。',
+    'bmp-damaged': '{name} は正しい BMP ファイルではありません。',
+    'bmp-unsupported': '{name} は画素あたり {bits} ビット、圧縮 {compression} の BMP で、ここでは GRP にできません（できるのは 1・2・4・8 ビット、RLE4・RLE8、16・24・32 ビットです）。',
     'png-cut': '{name} は途中で切れています。',
     'png-crc': '{name} は壊れています（{chunk} チャンクのチェックサムが合いません）。',
     'png-damaged': '{name} は正しい PNG ファイルではありません。',
     'png-unknown-chunk': '{name} にはこのページが知らない PNG の機能（{chunk}）が使われています。',
-    'png-16bit': '{name} は 1 サンプル 16 ビットです。正確に変換できるのは 1 サンプル 8 ビットまでの画像です。',
-    'png-too-large': '{name} は {width} × {height} で、ここで変換するには大きすぎます。',
+    'png-16bit': '{name} は 1 サンプル 16 ビットです。色を変えずに GRP にできるのは、1 サンプル 8 ビットまでの画像です。',
+    'png-too-large': '{name} は {width} × {height} で、ここで GRP にするには大きすぎます。',
     'pack-library': '{name}: {text}。',
     'memory': '{name} はこのブラウザーのメモリーに収まりません。',
     'licences': 'ライセンス',
     'version': 'libtesmora {version}（このページの中で WebAssembly として動作）',
   },
-};
-
-// Japanese titles of the library's statuses, by the library's own names
-// (tesmora_status_name); English titles are the library's tesmora_status_text.
-const STATUS_TITLES_JA = {
-  OK: '正常',
-  ERR_NO_CONTAINER: 'SZDD 形式ではありません',
-  ERR_NOT_GRP: 'GRP 画像ではありません',
-  ERR_IMAGE_TOO_SHORT: '画像がヘッダーより短い',
-  ERR_HEAD_CUT: 'ヘッダーの途中でデータが終わっています',
-  ERR_DEPTH: '対応していない色深度',
-  ERR_DIMENSIONS: '幅または高さが大きすぎます',
-  ERR_SIZE_OVERFLOW: '画像の大きさがあふれます',
-  ERR_PIXELS_EXCEED: '画素データが展開後の長さを超えています',
-  ERR_NO_MEMORY: 'メモリーが足りません',
-  ERR_ARGUMENT: '引数が正しくありません',
-  ERR_STRIDE: '行の幅が足りません',
-  ERR_BUFFER_SIZE: '出力先が小さすぎます',
-  ERR_TOO_LARGE: 'GRP ファイルには大きすぎます',
-  ERR_LIMIT: '上限を超える大きさの画像です',
-  ERR_COLOURS: '256 色を超えています',
-  ERR_TRANSPARENT: '透明な画素があります',
 };
 
 let language = 'en';
@@ -166,11 +148,6 @@ function formatParam(value) {
   return typeof value === 'number' ? formatNumber(value, 2) : String(value);
 }
 
-// What the page calls a status: the library's words, or their translation.
-function statusTitle(name, libraryText) {
-  return language === 'ja' && STATUS_TITLES_JA[name] ? STATUS_TITLES_JA[name] : libraryText;
-}
-
 // The library's sentence in the page's language.
 function sentence(texts) {
   return texts ? texts[language] ?? texts.en : '';
@@ -188,4 +165,4 @@ function formatBytes(n) {
   return `${formatNumber(value, 1)} ${units[unit]}`;
 }
 
-if (typeof module === 'object') module.exports = { MESSAGES, STATUS_TITLES_JA };
+if (typeof module === 'object') module.exports = { MESSAGES };

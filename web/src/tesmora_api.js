@@ -47,8 +47,9 @@ class TesmoraApi {
     return p ? this.cString(p, 64) : null;
   }
 
-  statusText(status) {
-    return this.cString(this.m._tesmora_status_text(status) >>> 0, 128);
+  // The library's title of a status in each of the page's languages.
+  statusTitles(status) {
+    return this.explain(status, 0);
   }
 
   // The library's sentence for an outcome, in each of the page's languages.
@@ -248,7 +249,7 @@ class GrpFile {
     return {
       status: this.status,
       name: api.statusName(this.status),
-      statusText: api.statusText(this.status),
+      titles: api.statusTitles(this.status),
       texts: api.explain(this.status, this.info),
       width: u32(f.width),
       height: u32(f.height),

@@ -246,15 +246,18 @@ const ops = {
     return [{ zip: new Blob(chunks, { type: 'application/zip' }), added, skipped: entries.length - added }, []];
   },
 
-  // A PNG file packed into a GRP file: { grp, width, height, colours, kind,
-  // transparent } or { refused: { code, params } } with the page's words, or
-  // { refused: { status, name, texts } } with the library's.
+  // A PNG or BMP file packed into a GRP file: { grp, width, height, colours,
+  // kind, transparent } or { refused: { code, params } } with the page's
+  // words, or { refused: { status, name, texts } } with the library's.
   async pack({ file, background }) {
     let picture;
     try {
-      picture = pngPicture(await readFileBytes(file));
+      const bytes = await readFileBytes(file);
+      if (looksLikeBmp(bytes)) picture = bmpPicture(bytes);
+      else if (PNG_SIGNATURE.every((b, i) => bytes[i] === b)) picture = pngPicture(bytes);
+      else return [{ refused: { code: 'pack-not-picture', params: {} } }, []];
     } catch (e) {
-      if (e instanceof PngError) return [{ refused: { code: e.code, params: e.params } }, []];
+      if (e instanceof PngError || e instanceof BmpError) return [{ refused: { code: e.code, params: e.params } }, []];
       throw e;
     }
     const { encoded, packed, colours, transparent } = packPicture(picture, background);
@@ -276,10 +279,10 @@ const ops = {
     return [{ version: api.version() }, []];
   },
 
-  // The library's status names and texts, by number, as far as it knows them.
+  // The library's status names and titles, by number, as far as it knows them.
   async statuses() {
     const list = [];
-    for (let s = 0; api.statusName(s) !== null; s++) list.push({ status: s, name: api.statusName(s) });
+    for (let s = 0; api.statusName(s) !== null; s++) list.push({ status: s, name: api.statusName(s), titles: api.statusTitles(s) });
     return [list, []];
   },
 };

@@ -1,14 +1,13 @@
 // The page's catalogue: every message has its Japanese, with the same
 // placeholders, written in Japanese; no message carries Markdown, since the
-// page shows text as it is. The library's words are checked in the browser
-// (page.test.mjs): its sentences against the native library in each language,
-// its status names against the Japanese titles here.
+// page shows text as it is. The library's words (sentences and status titles)
+// are checked in the browser (page.test.mjs) against the native library.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { i18n } from './load_page_scripts.mjs';
 
-const { MESSAGES, STATUS_TITLES_JA } = i18n;
+const { MESSAGES } = i18n;
 const JAPANESE = /[\u3000-\u30ff\u3400-\u9fff\uff01-\uff5e]/;
 // The button that switches to English says so in English, as language pickers do.
 const SAME_IN_EVERY_LANGUAGE = new Set(['language']);
@@ -37,5 +36,4 @@ test('no message carries Markdown', () => {
       assert.doesNotMatch(text, /`|\*\*|\]\(/, `${language} ${key}`);
     }
   }
-  for (const [name, title] of Object.entries(STATUS_TITLES_JA)) assert.match(title, JAPANESE, name);
 });

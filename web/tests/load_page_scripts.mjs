@@ -8,4 +8,5 @@ const require = createRequire(import.meta.url);
 const web = join(dirname(fileURLToPath(import.meta.url)), '..');
 globalThis.fflate = require(join(web, 'vendor', 'fflate', 'fflate.js'));
 export const png = require(join(web, 'src', 'png.js'));
+export const bmp = require(join(web, 'src', 'bmp.js'));
 export const i18n = require(join(web, 'src', 'i18n.js'));

@@ -11,6 +11,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { canvasRgbDigest, cards, download, handIn, launch, waitForBatch } from './browser.mjs';
 import { explainPacking, hostileFiles, reference, run, sha256, SOURCE_SAMPLE, tool } from './native.mjs';
+import { writeBmp } from './bmp_writer.mjs';
 import { writePng } from './png_writer.mjs';
 
 const OUT = process.env.TESMORA_WEB_OUT;
@@ -267,12 +268,11 @@ describe('tesmora.html', { timeout: 600000 }, () => {
       return card.reasonText;
     };
     assert.equal(refusal('many.png'), `many.png: ${explainPacking(15, { colours: 300 })}. Reduce it to 256 colours ` +
-      'first, for example with “tesmora pack --dither” or in an image editor.');
-    const transparentHint = 'Tick “Transparent pixels onto” and choose a background colour, or put it on a ' +
-      'background in an image editor.';
+      'in an image editor (for example, save it as an indexed PNG), then drop it here again.');
+    const transparentHint = 'Tick “Transparent pixels onto” and choose a background colour.';
     assert.equal(refusal('clear.png'), `clear.png: ${explainPacking(16, { transparent: 1 })}. ${transparentHint}`);
     assert.equal(refusal('keyed.png'), `keyed.png: ${explainPacking(16, { transparent: 2 })}. ${transparentHint}`);
-    assert.equal(refusal('text.png'), 'text.png is not a PNG file.');
+    assert.equal(refusal('text.png'), 'text.png is neither a PNG nor a BMP file.');
     assert.equal(await statusLine(page, `Files: 7 · pictures: 3 · declined: 4`), `Files: 7 · pictures: 3 · declined: 4`);
 
     const save = async (name) => download(page,
@@ -304,6 +304,39 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     reference([flatGrp]);
     assert.deepEqual([...readFileSync(`${flatGrp}.rgb`)], [1, 2, 3, 0x20, 0xa0, 0xf0]);
     await page.uncheck('#flatten');
+    await page.close();
+  });
+
+  test('pack: BMP pictures give the very bytes the tool gives', async () => {
+    const page = await browser.open();
+    const dir = join(work, 'pack-bmp');
+    mkdirSync(join(dir, 'tool'), { recursive: true });
+    const next = random(16);
+    const sixteen = Array.from({ length: 16 }, () => [next() & 255, next() & 255, next() & 255]);
+    const palette = Array.from({ length: 256 }, (_, k) => [k, 255 - k, (k * 7) & 255]);
+    const pictures = {
+      // As Paint saves a picture of few colours: 24 bits, 16 colours.
+      'paint16.bmp': writeBmp({ width: 40, height: 30, bits: 24,
+        pixels: Array.from({ length: 1200 }, (_, i) => sixteen[(i * 3 + (i >> 4)) % 16]) }),
+      'four.bmp': writeBmp({ width: 11, height: 6, bits: 4, palette: palette.slice(0, 16),
+        pixels: Array.from({ length: 66 }, (_, i) => (i * 5) % 16) }),
+      'runs.bmp': writeBmp({ width: 20, height: 8, bits: 8, rle: true, palette,
+        pixels: Array.from({ length: 160 }, (_, i) => (i >> 3) * 9) }),
+      'high.bmp': writeBmp({ width: 9, height: 4, bits: 16, pixels: Array.from({ length: 36 }, (_, i) => sixteen[i % 16]) }),
+    };
+    for (const [name, bytes] of Object.entries(pictures)) writeFileSync(join(dir, name), bytes);
+    const names = Object.keys(pictures);
+    await handIn(page, '#pack-files', names.map((n) => join(dir, n)));
+    for (const name of names) {
+      const grpName = name.replace('.bmp', '.grp');
+      const saved = await download(page, () => page.click(`.card[title="${grpName}"] .save-grp`), dir);
+      const byTool = join(dir, 'tool', grpName);
+      tool(['pack', join(dir, name), '-o', byTool, '-q']);
+      assert.deepEqual(readFileSync(saved), readFileSync(byTool), `${name}: the page's GRP is the tool's`);
+    }
+    const byName = new Map((await cards(page)).map((c) => [c.name, c]));
+    assert.match(byName.get('paint16.grp').state, /^packed from paint16.bmp \(RGB, 16 colours\)$/);
+    assert.match(byName.get('four.grp').state, /^packed from four.bmp \(palettised, 16 colours\)$/);
     await page.close();
   });
 
@@ -616,7 +649,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
       assert.equal(declined.reasonTitle, 'GRP 画像ではありません');
       assert.equal(declined.reasonText, japanese.get(notGrp).text, 'the library\'s sentence, in Japanese');
       assert.equal(cut.state, '途中まで');
-      assert.equal(await statusLine(page, '3 件: 画像 2 件、読めないファイル 1 件'), '3 件: 画像 2 件、読めないファイル 1 件');
+      assert.equal(await statusLine(page, 'ファイル 3 件（画像 2 件、見送り 1 件）'), 'ファイル 3 件（画像 2 件、見送り 1 件）');
       assert.deepEqual(await page.evaluate(() => window.tesmora.untranslatedStatuses), [],
         'a Japanese title for every status the library names');
       // Until the library has Japanese for a sentence it gives English; once it

@@ -37,6 +37,7 @@ const worker = [
   ['tesmora-wasm.js', read(args.wasm)],
   ['tesmora_api.js', source('tesmora_api.js')],
   ['png.js', source('png.js')],
+  ['bmp.js', source('bmp.js')],
   ['worker.js', source('worker.js')],
 ].map(([name, text]) => `// ---- ${name}\n${embeddable(name, text)}`).join('\n');
 
