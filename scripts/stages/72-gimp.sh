@@ -10,6 +10,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 exec </dev/null
+if ! command -v gimp-console-2.10 >/dev/null; then
+  echo "gimp: SKIPPED: no GIMP 2.10 here (gimp-console-2.10), which this plug-in is for"
+  exit 0
+fi
 bash scripts/build-tree.sh native tesmora_gimp tesmora_gimp_check
 check="$PWD/build/native/gimp/tesmora_gimp_check"
 
