@@ -14,15 +14,28 @@ if("$ENV{TESMORA_REQUIRE_ALL_DOORS}" MATCHES "^(1|[Oo][Nn]|[Yy][Ee][Ss]|[Tt][Rr]
   set(tesmora_require_all_doors ON)
 endif()
 
-# tesmora_door_left_out(LABEL REASON): says that door LABEL is not built, and why.
-# The caller turns its switch off and adds nothing of the door.
-function(tesmora_door_left_out label reason)
+# tesmora_door_left_out(OPTION LABEL REASON): says that door LABEL (switched on
+# by OPTION) is not built, and why. The caller adds nothing of the door. The
+# switches of the doors left out are listed in doors-left-out.txt in the build
+# tree, one a line (scripts/build-debs.sh leaves their packages out by that).
+function(tesmora_door_left_out option label reason)
   if(tesmora_require_all_doors)
     message(FATAL_ERROR "${label}: cannot be built here, ${reason} (TESMORA_REQUIRE_ALL_DOORS is on; "
                         "bash scripts/setup.sh installs what the stages need)")
   endif()
   # NOTICE, not STATUS: the line stays in sight where a script hides the configure's chatter.
   message(NOTICE "${label}: skipped, ${reason}")
+  set_property(GLOBAL APPEND PROPERTY TESMORA_DOORS_LEFT_OUT ${option})
+endfunction()
+
+# Writes doors-left-out.txt: called once the whole tree is read.
+function(tesmora_doors_write_left_out)
+  get_property(left_out GLOBAL PROPERTY TESMORA_DOORS_LEFT_OUT)
+  list(JOIN left_out "\n" text)
+  if(text)
+    string(APPEND text "\n")
+  endif()
+  file(WRITE ${PROJECT_BINARY_DIR}/doors-left-out.txt "${text}")
 endfunction()
 
 # tesmora_door_toolkit(DOOR MISSING_VAR): sets MISSING_VAR to what door DOOR

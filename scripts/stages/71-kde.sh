@@ -6,7 +6,7 @@
 # XDG_DATA_DIRS and GDK_PIXBUF_MODULE_FILE (the user's own set-up untouched:
 # HOME, configuration and cache are temporary too). The thumbnail comes from
 # that freedesktop thumbnailer file, not from the Qt plugin: without the file
-# there is none. A refused file gets none; KIO's size limit (MaximumSize in
+# there is none. A file that is no picture gets none; KIO's size limit (MaximumSize in
 # kdeglobals' [PreviewSettings], set by Dolphin's preview settings) is honoured.
 # packages: build tool tests tool-tests bench-build desktop-build gimp-build python-build desktop kde
 set -euo pipefail
@@ -29,9 +29,10 @@ exec 8>&-
 
 source desktop/tests/prefix.sh
 desktop_prefix build/native "$work"
-mkdir -p "$work/home" "$work/config" "$work/cache/thumbnails" "$work/run" "$work/hostile"
+mkdir -p "$work/home" "$work/config" "$work/cache/thumbnails" "$work/run"
 chmod 700 "$work/run"
-"build/native/bin/tesmora_make_hostile" "$work/hostile" >/dev/null
+# Named as a GRP, and SZDD-compressed, but what it expands to is no picture.
+printf 'SZDD\x88\xf0\x27\x33A\x00\x05\x00\x00\x00\xffhello' >"$work/not-a-picture.grp"
 preview() {  # preview FILE SIZE EXPECT: what KIO gives for FILE, as kde_preview_check judges it
   HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run" \
     QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='kf.*=false' build/kde/kde_preview_check "$@"
@@ -49,7 +50,7 @@ cp "$work/prefix/share/thumbnailers/tesmora-grp.thumbnailer" "$work/share/thumbn
 echo "kde: with it:"
 check "$sample" 256 "$size"
 check "$sample" 128 "$size"
-check "$work/hostile/20000x20000.grp" 256 none
+check "$work/not-a-picture.grp" 256 none
 echo "kde: with a preview size limit below the file's size, then above it:"
 printf '[PreviewSettings]\nMaximumSize=%d\n' "$(($(stat -c %s "$sample") - 1))" >"$work/config/kdeglobals"
 check "$sample" 256 none
