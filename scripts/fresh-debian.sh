@@ -4,8 +4,8 @@
 # from the mirror this machine's apt uses, with the CA certificates this
 # machine trusts (a new root trusts only Debian's, and npm could not reach its
 # registry), and a clone of this repository's HEAD in it. Its apt sources:
-# this machine's own for bookworm; for trixie the same mirrors' trixie,
-# trixie-updates and trixie-security. Each command runs there in turn, as
+# this machine's own for this machine's release; for the other the same
+# mirrors' SUITE, SUITE-updates and SUITE-security. Each command runs there in turn, as
 # root with a clean environment (and TESMORA_FRESH_ROOT=1, so that the fresh
 # stages do not make a root in the root); the script prints each one's exit
 # code, time and what apt installed for it.
@@ -43,14 +43,15 @@ if ! unshare --mount --propagation private true 2>/dev/null; then
 fi
 bash scripts/setup.sh fresh
 
-# The mirrors of this machine's bookworm, as apt itself resolves its sources.
+# The mirrors of this machine's own release, as apt itself resolves its sources.
+host=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 targets=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | sort -u)
-mirror=$(awk '$2 == "bookworm" {print $1; exit}' <<<"$targets")
-security=$(awk '$2 == "bookworm-security" {print $1; exit}' <<<"$targets")
-[[ -n "$mirror" ]] || { echo "fresh-debian: this machine's apt has no bookworm source" >&2; exit 1; }
-if [[ $suite == trixie && -z "$security" ]]; then
+mirror=$(awk -v r="$host" '$2 == r {print $1; exit}' <<<"$targets")
+security=$(awk -v r="$host-security" '$2 == r {print $1; exit}' <<<"$targets")
+[[ -n "$host" && -n "$mirror" ]] || { echo "fresh-debian: this machine's apt has no source for its release (${host:-unknown})" >&2; exit 1; }
+if [[ $suite != "$host" && -z "$security" ]]; then
   security=http://deb.debian.org/debian-security/
-  echo "fresh-debian: this machine's apt has no bookworm-security source; trixie-security from $security"
+  echo "fresh-debian: this machine's apt has no $host-security source; $suite-security from $security"
 fi
 [[ -z "$(git status --porcelain --untracked-files=no)" ]] ||
   echo "fresh-debian: the tree has uncommitted changes; the root gets the committed HEAD $(git rev-parse --short HEAD)"
@@ -78,7 +79,7 @@ echo "fresh-debian: root made in $((SECONDS - started)) s ($(du -sh "$root" | cu
 
 # The apt sources (security and updates as well), and this machine's certificates.
 rm -f "$root/etc/apt/sources.list"
-if [[ $suite == bookworm ]]; then
+if [[ $suite == "$host" ]]; then
   for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
     [[ -f "$f" ]] && cp "$f" "$root$f"
   done

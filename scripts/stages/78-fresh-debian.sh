@@ -19,6 +19,10 @@ if [[ $(id -u) -ne 0 ]]; then
   echo "fresh-debian: SKIPPED: a debootstrap root needs root"
   exit 0
 fi
+if ! unshare --mount --propagation private true 2>/dev/null; then
+  echo "fresh-debian: SKIPPED: no private mount namespace can be made here (a chroot or container?), so no fresh root can be run"
+  exit 0
+fi
 status=0
 bash scripts/fresh-debian.sh bookworm "bash scripts/run-sample.sh" "bash scripts/test.sh 76" || status=$?
 if [[ $status -eq 77 ]]; then

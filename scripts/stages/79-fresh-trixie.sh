@@ -20,6 +20,10 @@ if [[ $(id -u) -ne 0 ]]; then
   echo "fresh-trixie: SKIPPED: a debootstrap root needs root"
   exit 0
 fi
+if ! unshare --mount --propagation private true 2>/dev/null; then
+  echo "fresh-trixie: SKIPPED: no private mount namespace can be made here (a chroot or container?), so no fresh root can be run"
+  exit 0
+fi
 mapfile -t stages < <(find scripts/stages -maxdepth 1 -regextype posix-extended \
   -regex '.*/[0-9]+-(desktop|kde|gimp|glycin|python)[^/]*\.sh' -printf '%f\n' | sort | cut -d- -f1)
 [[ ${#stages[@]} -gt 0 ]] || { echo "fresh-trixie: no door stages in scripts/stages"; exit 1; }
