@@ -69,4 +69,5 @@ for f in $(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* [^ ]* [^ ]* //p' "
   cp "$work/$f" "$out/"
 done
 echo "$stamp" >"$out/stamp"
+echo "${profiles[*]}" >"$out/profiles"
 ls -l "$out"
