@@ -70,7 +70,11 @@ def pillow_against_png(reference, scratch, repeats):
             png = grp.with_suffix(".png")
             subprocess.run([reference, "synth", kind, str(width), str(height), "1", str(grp)], check=True)
             picture = tesmora.decode(grp)
-            Image.frombuffer("P", (width, height), picture, "raw", "P", 0, 1).save(png)
+            # With the picture's palette: a P image without one gets a palette of one entry from
+            # Pillow 11, and its PNG then keeps one bit of each index.
+            as_png = Image.frombuffer("P", (width, height), picture, "raw", "P", 0, 1)
+            as_png.putpalette(picture.palette)
+            as_png.save(png)
             with Image.open(png) as check, Image.open(grp) as ours:
                 assert check.tobytes() == ours.tobytes() == picture.tobytes()
             n = repeats if width * height < 1 << 20 else max(3, repeats // 3)

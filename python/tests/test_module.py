@@ -299,6 +299,8 @@ def test_stubs_docstrings_and_names_agree():
     assert stubbed - {"_Data", "_DataOrPath"} == public
     assert (pathlib.Path(tesmora.__file__).parent / "py.typed").is_file()
     text = pydoc.render_doc(tesmora, renderer=pydoc.plaintext)
+    # pydoc from Python 3.13 on writes a long signature one parameter a line: read it as one line.
+    text = re.sub(r"\n\s*\)", ")", re.sub(r",\n\s*", ", ", re.sub(r"\(\n\s*", "(", text)))
     for name in ("probe(data)", "info(data_or_path, *, max_pixels=178956970", "decode(data_or_path, mode='P', *",
                  "encode(pixels, width, height, palette=None, *, mode='P', background=None)", "class DecodeError",
                  "class DecompressionBombError", "class EncodeError", "class Picture", "class Info"):

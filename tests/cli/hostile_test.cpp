@@ -5,6 +5,7 @@
 // line; and the small faults of reading and writing (a full disk, long names,
 // an output folder that goes away) each end in an error that says so.
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,10 +195,17 @@ TEST(Convert, APictureWithNoPixelsIsDeclinedInWords) {
     EXPECT_FALSE(fs::exists(dir / "e.png"));
 }
 
+// Under a Japanese locale that exists: glibc from 2.41 on ignores LANGUAGE
+// under C.UTF-8, so only a generated ja_JP.UTF-8 says what a user's machine
+// says (stage 10 makes it where it can).
 TEST(Messages, JapaneseWhereTheUserReadsJapanese) {
+    const locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", static_cast<locale_t>(0));
+    if (japanese == static_cast<locale_t>(0))
+        GTEST_SKIP() << "no ja_JP.UTF-8 locale here (localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 makes one)";
+    freelocale(japanese);
     cli::ScratchDir dir;
-    const std::string command = "cd '" + dir.path() + "' && LANGUAGE=ja LC_ALL=C.UTF-8 " TESMORA_CLI
-                                " info missing.grp 2> err.txt; LANGUAGE=ja LC_ALL=C.UTF-8 " TESMORA_CLI
+    const std::string command = "cd '" + dir.path() + "' && LANGUAGE=ja LC_ALL=ja_JP.UTF-8 " TESMORA_CLI
+                                " info missing.grp 2> err.txt; LANGUAGE=ja LC_ALL=ja_JP.UTF-8 " TESMORA_CLI
                                 " convert missing.grp 2>> err.txt";
     std::system(command.c_str());
     const Bytes err = cli::ReadBytes(dir / "err.txt");
