@@ -302,25 +302,35 @@ TEST(LibraryOptions, StructSizesOldNewAndWrong) {
     Later later{};
     later.known.struct_size = sizeof later;
     later.known.max_width = later.known.max_height = later.known.max_pixels = TESMORA_NO_LIMIT;
+    later.known.max_unreached_bytes = TESMORA_NO_LIMIT;
     tesmora_info info = NewInfo();
     EXPECT_EQ(ReadInfo(huge, &later.known, &info), TESMORA_OK);
     // A field this version does not know, set: refused rather than ignored.
     later.more[5] = 1;
     EXPECT_EQ(ReadInfo(huge, &later.known, &info), TESMORA_ERR_ARGUMENT);
 
-    // A caller of an earlier header that ended before the limits: they take
-    // their defaults, whatever the memory behind struct_size holds.
-    tesmora_options older;
-    std::memset(&older, 0xFF, sizeof older);
-    older.struct_size = offsetof(tesmora_options, max_width);
-    older.flags = 0;
-    older.container = TESMORA_CONTAINER_PROBE;
-    older.judge = TESMORA_JUDGE_PICTURE;
-    older.container_offset = 0;
+    // A caller of 1.0's header, its struct in a block of 1.0's size alone (a
+    // read past it is the sanitizers' to catch): the limits it names hold, the
+    // later ones take their defaults.
+    std::vector<uint8_t> block(TESMORA_OPTIONS_SIZE_1_0, 0);
+    {
+        tesmora_options named{};
+        named.struct_size = TESMORA_OPTIONS_SIZE_1_0;
+        named.judge = TESMORA_JUDGE_PICTURE;
+        named.max_width = named.max_height = named.max_pixels = TESMORA_NO_LIMIT;
+        std::memcpy(block.data(), &named, block.size());
+    }
+    const auto* older = reinterpret_cast<const tesmora_options*>(block.data());
     info = NewInfo();
-    EXPECT_EQ(ReadInfo(huge, &older, &info), TESMORA_ERR_LIMIT);
-    EXPECT_EQ(info.limit_value, TESMORA_DEFAULT_MAX_WIDTH);
+    EXPECT_EQ(ReadInfo(huge, older, &info), TESMORA_ERR_LIMIT);
+    EXPECT_EQ(info.limit, static_cast<uint32_t>(TESMORA_LIMIT_UNREACHED));
+    EXPECT_EQ(info.limit_value, TESMORA_DEFAULT_MAX_UNREACHED_BYTES);
     EXPECT_EQ(info.complete, -1);  // the judge it named
+    Bytes cut = CutPicture();
+    Bytes pixels(kWidth * kHeight, 0xAB);
+    EXPECT_EQ(tesmora_decode(cut.data(), cut.size(), older, TESMORA_FORMAT_INDEX8, 0, 0, pixels.data(), pixels.size(),
+                             nullptr),
+              TESMORA_OK);
 
     const Bytes file = Picture();
     struct Case {
@@ -328,13 +338,19 @@ TEST(LibraryOptions, StructSizesOldNewAndWrong) {
         void (*edit)(tesmora_options*);
     } refused[] = {
         {"struct_size 0", [](tesmora_options* o) { o->struct_size = 0; }},
+        {"below 1.0's", [](tesmora_options* o) { o->struct_size = TESMORA_OPTIONS_SIZE_1_0 - 1; }},
+        // Never read behind the struct: its bytes past sizeof are not there.
+        {"above the cap", [](tesmora_options* o) { o->struct_size = TESMORA_STRUCT_SIZE_MAX + 1; }},
+        {"wild", [](tesmora_options* o) { o->struct_size = 0xFFFFFFFFu; }},
         {"unknown flag", [](tesmora_options* o) { o->flags = 2; }},
         {"unknown placement", [](tesmora_options* o) { o->container = 3; }},
         {"unknown judgement", [](tesmora_options* o) { o->judge = 4; }},
         {"allocate without release", [](tesmora_options* o) { o->allocate = &CountingAllocator::Allocate; }},
     };
     for (const Case& c : refused) {
-        tesmora_options o = NewOptions();
+        // On the heap, its own size: ASan sees any byte read past it.
+        std::vector<tesmora_options> one(1, NewOptions());
+        tesmora_options& o = one[0];
         c.edit(&o);
         info = NewInfo();
         EXPECT_EQ(ReadInfo(file, &o, &info), TESMORA_ERR_ARGUMENT) << c.name;
@@ -417,6 +433,9 @@ TEST(LibraryLimits, NoLimitLiftsEachOne) {
     EXPECT_EQ(info.limit, static_cast<uint32_t>(TESMORA_LIMIT_PIXELS));
     EXPECT_EQ(info.limit_needed, 65535ull * 65535);
     o.max_pixels = TESMORA_NO_LIMIT;
+    EXPECT_EQ(ReadInfo(huge, &o, &info), TESMORA_ERR_LIMIT);
+    EXPECT_EQ(info.limit, static_cast<uint32_t>(TESMORA_LIMIT_UNREACHED));
+    o.max_unreached_bytes = TESMORA_NO_LIMIT;
     ASSERT_EQ(ReadInfo(huge, &o, &info), TESMORA_OK);
     EXPECT_EQ(info.limit, static_cast<uint32_t>(TESMORA_LIMIT_NONE));
     EXPECT_EQ(info.complete, 0);
@@ -432,8 +451,9 @@ TEST(LibraryLimits, NoLimitLiftsEachOne) {
 
 TEST(LibraryInfo, StructSizeTooSmallAndLarger) {
     const Bytes file = Picture();
-    for (uint32_t size : {0u, 4u, static_cast<uint32_t>(sizeof(tesmora_info) - 1)}) {
-        tesmora_info info{};
+    for (uint32_t size : {0u, 4u, TESMORA_INFO_SIZE_1_0 - 1, TESMORA_STRUCT_SIZE_MAX + 1, 0xFFFFFFFFu}) {
+        std::vector<tesmora_info> one(1);
+        tesmora_info& info = one[0];
         info.struct_size = size;
         EXPECT_EQ(ReadInfo(file, nullptr, &info), TESMORA_ERR_ARGUMENT) << size;
         Bytes out(kWidth * kHeight);
