@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -291,6 +292,74 @@ TEST(LibraryOptions, AllocatorHookIsUsedAndItsFailureIsNoMemory) {
               TESMORA_ERR_ARGUMENT);
 }
 
+// Counts every block a call takes and fails the one numbered `failAt` (from
+// 1; 0 fails none); every block taken must come back.
+struct FailingAllocator {
+    int calls = 0;
+    int failAt = 0;
+    int live = 0;
+    static void* Allocate(void* context, size_t size) {
+        auto* self = static_cast<FailingAllocator*>(context);
+        if (++self->calls == self->failAt) return nullptr;
+        ++self->live;
+        return std::malloc(size);
+    }
+    static void Release(void* context, void* block) {
+        --static_cast<FailingAllocator*>(context)->live;
+        std::free(block);
+    }
+};
+
+TEST(LibraryOptions, EveryAllocationGoesThroughTheHookAndEachMayFail) {
+    const Bytes file = Picture();
+    const Bytes indices = fixtures::TestPixels(kWidth, kHeight);
+    const Bytes palette = fixtures::TestPalette();
+    size_t bound = 0;
+    ASSERT_EQ(tesmora_encode_bound(kWidth, kHeight, &bound), TESMORA_OK);
+    struct Call {
+        const char* name;
+        tesmora_status (*run)(const tesmora_options*, const Bytes& file, const Bytes& indices, const Bytes& palette,
+                              size_t bound);
+    } calls[] = {
+        {"decode",
+         [](const tesmora_options* o, const Bytes& f, const Bytes&, const Bytes&, size_t) {
+             Bytes out(kWidth * kHeight * 4);
+             return tesmora_decode(f.data(), f.size(), o, TESMORA_FORMAT_RGBA8, 0, 0, out.data(), out.size(), nullptr);
+         }},
+        {"decode scaled",
+         [](const tesmora_options* o, const Bytes& f, const Bytes&, const Bytes&, size_t) {
+             Bytes out(3 * 2 * 3);
+             return tesmora_decode_scaled(f.data(), f.size(), o, TESMORA_FORMAT_RGB8, 3, 2, 0, out.data(), out.size(),
+                                          nullptr);
+         }},
+        {"encode",
+         [](const tesmora_options* o, const Bytes&, const Bytes& in, const Bytes& pal, size_t b) {
+             Bytes out(b);
+             size_t written = 0;
+             return tesmora_encode_with(in.data(), in.size(), o, kWidth, kHeight, 0, pal.data(), out.data(),
+                                        out.size(), &written);
+         }},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        FailingAllocator hook;
+        tesmora_options o = NewOptions();
+        o.allocate = &FailingAllocator::Allocate;
+        o.release = &FailingAllocator::Release;
+        o.allocator_context = &hook;
+        ASSERT_EQ(c.run(&o, file, indices, palette, bound), TESMORA_OK);
+        const int taken = hook.calls;
+        EXPECT_GE(taken, 1);
+        EXPECT_EQ(hook.live, 0);
+        for (int k = 1; k <= taken; ++k) {
+            hook.calls = 0;
+            hook.failAt = k;
+            EXPECT_EQ(c.run(&o, file, indices, palette, bound), TESMORA_ERR_NO_MEMORY) << "block " << k;
+            EXPECT_EQ(hook.live, 0) << "block " << k;
+        }
+    }
+}
+
 TEST(LibraryOptions, StructSizesOldNewAndWrong) {
     const Bytes huge = TinyFileWithLargePicture(65535, 65535, 200);
     // A caller of a later header: its struct is larger, the bytes this version
@@ -447,6 +516,90 @@ TEST(LibraryLimits, NoLimitLiftsEachOne) {
     o.max_output_bytes = TESMORA_NO_LIMIT;
     EXPECT_EQ(tesmora_decode(huge.data(), huge.size(), &o, TESMORA_FORMAT_INDEX8, 0, 0, nullptr, 0, &info),
               TESMORA_ERR_BUFFER_SIZE);
+}
+
+TEST(LibraryLimits, UnreachedPixelBytes) {
+    // 7 x 5 whose stream gives 20 of its 35 pixels, 15 unreached.
+    const Bytes cut = CutPicture();
+    // 9000 x 8000 (72,000,000 pixels, over 64 MiB) from 200 bytes, and 8192 x
+    // 8192 (64 MiB exactly) likewise.
+    const Bytes bomb = TinyFileWithLargePicture(9000, 8000, 200);
+    const Bytes atLimit = TinyFileWithLargePicture(8192, 8192, 200);
+    // What each stream really gives, counted with the limit lifted.
+    auto reached = [](const Bytes& file) {
+        tesmora_options o = NewOptions();
+        o.max_unreached_bytes = TESMORA_NO_LIMIT;
+        tesmora_info info = NewInfo();
+        EXPECT_EQ(ReadInfo(file, &o, &info), TESMORA_OK);
+        return uint64_t{info.pixel_bytes_produced};
+    };
+    // 200 bytes: 186 of stream, ten groups of 144 and 7 matches and a literal
+    // at most, 1567 bytes, of which 781 are the head.
+    const uint64_t mostOf200 = 1567 - 781;
+    struct Case {
+        const char* name;
+        const Bytes* file;
+        uint64_t limit;  // 0: the default
+        tesmora_judge judge;
+        uint64_t needed;  // 0: within the limit
+    } cases[] = {
+        {"count, one below", &cut, 14, TESMORA_JUDGE_ALL, 15},
+        {"count, at the limit", &cut, 15, TESMORA_JUDGE_ALL, 0},
+        // The stream's 901 bytes could give far more than the picture: only the count sees the cut.
+        {"bound, one below", &cut, 14, TESMORA_JUDGE_PICTURE, 0},
+        {"default, count", &bomb, 0, TESMORA_JUDGE_ALL, 72000000 - reached(bomb)},
+        {"default, bound", &bomb, 0, TESMORA_JUDGE_PICTURE, 72000000 - mostOf200},
+        {"default, at the limit, count", &atLimit, 0, TESMORA_JUDGE_ALL, 0},
+        {"default, at the limit, bound", &atLimit, 0, TESMORA_JUDGE_PICTURE, 0},
+        {"none", &bomb, TESMORA_NO_LIMIT, TESMORA_JUDGE_ALL, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tesmora_options o = NewOptions();
+        o.max_unreached_bytes = c.limit;
+        o.judge = c.judge;
+        o.max_output_bytes = TESMORA_NO_LIMIT;
+        const tesmora_status want = c.needed != 0 ? TESMORA_ERR_LIMIT : TESMORA_OK;
+        tesmora_info info = NewInfo();
+        ASSERT_EQ(ReadInfo(*c.file, &o, &info), want);
+        if (want == TESMORA_OK) {
+            EXPECT_EQ(info.limit, static_cast<uint32_t>(TESMORA_LIMIT_NONE));
+        } else {
+            EXPECT_EQ(info.limit, static_cast<uint32_t>(TESMORA_LIMIT_UNREACHED));
+            EXPECT_EQ(info.limit_value, c.limit != 0 ? c.limit : TESMORA_DEFAULT_MAX_UNREACHED_BYTES);
+            EXPECT_EQ(info.limit_needed, c.needed);
+        }
+        // decode counts: it refuses with read_info's numbers before a byte is
+        // written, whatever buffer it is given.
+        if (c.judge != TESMORA_JUDGE_ALL) continue;
+        Bytes out(c.file == &cut ? kWidth * kHeight : 0, 0xCD);
+        const Bytes before = out;
+        tesmora_info decoded = NewInfo();
+        const tesmora_status s = tesmora_decode(c.file->data(), c.file->size(), &o, TESMORA_FORMAT_INDEX8, 0, 0,
+                                                out.data(), out.size(), &decoded);
+        if (want == TESMORA_OK) {
+            EXPECT_EQ(s, c.file == &cut ? TESMORA_OK : TESMORA_ERR_BUFFER_SIZE);
+            if (c.file == &cut) {
+                EXPECT_EQ(decoded.complete, 0);
+            }
+            continue;
+        }
+        EXPECT_EQ(s, TESMORA_ERR_LIMIT);
+        EXPECT_EQ(out, before);
+        EXPECT_EQ(decoded.limit, static_cast<uint32_t>(TESMORA_LIMIT_UNREACHED));
+        EXPECT_EQ(decoded.limit_needed, info.limit_needed);
+    }
+    // The sentence names the numbers.
+    tesmora_info info = NewInfo();
+    ASSERT_EQ(ReadInfo(bomb, nullptr, &info), TESMORA_ERR_LIMIT);
+    EXPECT_EQ(Explain(TESMORA_ERR_LIMIT, info),
+              "cut: 9000 x 8000 needs 72000000 pixel bytes and the stream cannot reach " +
+                  std::to_string(72000000 - reached(bomb)) + " of them, above the limit of 67108864 unreached bytes");
+    // A thumbnail costs what its stream holds: the limit is not the scaled decode's.
+    Bytes thumb(16 * 16 * 3);
+    EXPECT_EQ(tesmora_decode_scaled(bomb.data(), bomb.size(), nullptr, TESMORA_FORMAT_RGB8, 16, 16, 0, thumb.data(),
+                                    thumb.size(), &info),
+              TESMORA_OK);
 }
 
 TEST(LibraryInfo, StructSizeTooSmallAndLarger) {
