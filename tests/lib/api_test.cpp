@@ -314,8 +314,13 @@ TEST(LibraryDecode, StreamBoundIsAllADecodeReads) {
     const Bytes full = decode(file.size(), &info);
     EXPECT_EQ(decode(static_cast<size_t>(whole), &info), full);
     EXPECT_EQ(info.complete, 1);
+    // One pixel short is a cut picture, in the decode and in the count.
     decode(static_cast<size_t>(whole) - 1, &info);
     EXPECT_EQ(info.complete, 0);
+    EXPECT_EQ(info.pixel_bytes_produced, width * height - 1);
+    ASSERT_EQ(tesmora_read_info(file.data(), static_cast<size_t>(whole) - 1, &o, &info), TESMORA_OK);
+    EXPECT_EQ(info.complete, 0);
+    EXPECT_EQ(info.pixel_bytes_produced, width * height - 1);
     uint64_t bound = 0;
     EXPECT_EQ(tesmora_stream_bound(nullptr, &bound), TESMORA_ERR_ARGUMENT);
     EXPECT_EQ(tesmora_stream_bound(&info, nullptr), TESMORA_ERR_ARGUMENT);
