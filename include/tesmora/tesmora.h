@@ -125,8 +125,9 @@ typedef enum tesmora_container {
     /* As tesmora_probe finds it: "SZDD" among the first 2048 bytes (text
      * search), and the stream's first literals "GRP". The default. */
     TESMORA_CONTAINER_PROBE = 0,
-    /* The first "SZDD" anywhere in the data (text search); the letters are
-     * not checked: the head's depth and sizes judge the rest. */
+    /* The first "SZDD" before the data's first zero byte, however far in (a
+     * text search, as the probe's); the letters are not checked: the head's
+     * depth and sizes judge the rest. */
     TESMORA_CONTAINER_SEARCH = 1,
     /* At tesmora_options.container_offset, whatever its first bytes hold:
      * neither the signature nor the letters are checked. */
