@@ -304,8 +304,8 @@ TESMORA_API int tesmora_probe(const void *data, size_t length);
  * cost). On TESMORA_OK, info holds the width, height, palette and whether the
  * stream is complete. Returns any status from TESMORA_ERR_NO_CONTAINER to
  * TESMORA_ERR_NO_MEMORY or TESMORA_ERR_LIMIT, or TESMORA_ERR_ARGUMENT when
- * info is null or its struct_size too small, the options are not valid, or
- * data is null with a nonzero length. */
+ * info is null or its struct_size one the growth rule above refuses, the
+ * options are not valid, or data is null with a nonzero length. */
 TESMORA_API tesmora_status tesmora_read_info(const void *data, size_t length, const tesmora_options *options,
                                              tesmora_info *info);
 
