@@ -35,9 +35,10 @@
  *
  * Conventions: every function takes pointers and lengths, never a file name;
  * none keeps a pointer after it returns, allocates anything the caller must
- * free, or uses global state (every block a decode or encode takes comes from
- * the options' allocator, see tesmora_options), so all of them may be called from any number
- * of threads at once. No function aborts, throws or reads or writes outside
+ * free, or uses global state, so all of them may be called from any number
+ * of threads at once. Working memory comes from the options' allocator where
+ * a call takes options (tesmora_options.allocate), else from malloc, and is
+ * given back before the call returns. No function aborts, throws or reads or writes outside
  * the buffers it is given, whatever the bytes hold.
  */
 #ifndef TESMORA_TESMORA_H
