@@ -14,9 +14,8 @@
 #include "grp_i18n.h"
 #include "tesmora/tesmora.h"
 
-/* The signature may start anywhere in the first TESMORA_PROBE_BYTES; its
- * 14-byte container header then ends within this many. */
-#define VERDICT_BYTES (TESMORA_PROBE_BYTES + TESMORA_CONTAINER_HEADER_BYTES)
+/* The first bytes that hold a file's verdict when the probe refuses it. */
+#define VERDICT_BYTES TESMORA_VERDICT_BYTES
 
 static void SetErrno(GError **error, const gchar *filename, int code)
 {

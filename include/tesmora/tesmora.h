@@ -227,6 +227,10 @@ typedef struct tesmora_options {
 /* Sizes of the format. */
 #define TESMORA_PROBE_BYTES 2048 /* tesmora_probe looks no further */
 #define TESMORA_CONTAINER_HEADER_BYTES 14 /* the SZDD header: signature, 6 bytes, expanded length */
+/* The first bytes that settle whether data holds a container where
+ * TESMORA_CONTAINER_PROBE looks (TESMORA_JUDGE_CONTAINER's verdict): the
+ * probe's bytes, and the header behind a signature at their very end. */
+#define TESMORA_VERDICT_BYTES (TESMORA_PROBE_BYTES + TESMORA_CONTAINER_HEADER_BYTES)
 #define TESMORA_HEAD_BYTES 781   /* the expanded image head: letters, depth, palette, sizes */
 #define TESMORA_PALETTE_BYTES 768
 #define TESMORA_MAX_DIMENSION 0x7FFFFFFFu
