@@ -73,7 +73,7 @@ tesmora_status ReadHead(const GrpContext* context, tesmora_info* info) {
     tesmora_options options{};
     options.struct_size = sizeof options;
     options.judge = TESMORA_JUDGE_PICTURE;
-    options.max_width = options.max_height = options.max_pixels = TESMORA_NO_LIMIT;
+    options.max_width = options.max_height = options.max_pixels = options.max_unreached_bytes = TESMORA_NO_LIMIT;
     info->struct_size = sizeof *info;
     return tesmora_read_info(context->data, context->length, &options, info);
 }

@@ -69,7 +69,7 @@ def test_bytes_flipped_and_garbage(reference):
         check_every_entry_point(data)
 
 
-NO_LIMITS = {"max_pixels": None, "max_width": None, "max_height": None}
+NO_LIMITS = {"max_pixels": None, "max_width": None, "max_height": None, "max_unreached": None}
 
 
 def test_hostile_table_through_every_entry_point(hostile_files):
@@ -141,7 +141,8 @@ def test_memory_not_available_raises_memory_error(reference, tmp_path):
         "resource.setrlimit(resource.RLIMIT_AS, (1 << 31, 1 << 31))\n"
         "for mode in ('P', 'RGB', 'RGBA'):\n"
         "    try:\n"
-        "        tesmora.decode(sys.argv[1], mode, max_pixels=None, max_width=None, max_height=None)\n"
+        "        tesmora.decode(sys.argv[1], mode, max_pixels=None, max_width=None, max_height=None,\n"
+        "                       max_unreached=None)\n"
         "    except MemoryError:\n"
         "        print(mode, 'MemoryError')\n"
     )

@@ -237,7 +237,8 @@ void CheckScaledDecode() {
     } cases[] = {
         {"640x480 at 10x7", fixtures::PackAsLiterals(fixtures::MakeGrpImage(640, 480)), 10, 7},
         {"640x480 at 333x250", fixtures::PackAsLiterals(fixtures::MakeGrpImage(640, 480)), 333, 250},
-        {"12000x12000 in 1,405 bytes at 256x256", TinyFileWithLargePicture(12000, 12000, 1405), 256, 256},
+        // Under the library's 64 MiB of unreached pixels, which a larger cut picture is refused by.
+        {"8000x8000 in 1,405 bytes at 256x256", TinyFileWithLargePicture(8000, 8000, 1405), 256, 256},
     };
     for (const auto& c : cases) {
         Bytes want(size_t{c.w} * c.h * 4);
