@@ -6,6 +6,7 @@
 #include "api/judge.h"
 #include "api/layout.h"
 #include "api/options.h"
+#include "api/unreached.h"
 #include "decode/pixels.h"
 #include "decode/verdict.h"
 
@@ -24,9 +25,11 @@ tesmora_status DecodeInto(const void* data, size_t length, const Options& o, tes
     Judgement judged;
     tesmora_status status = Judge(data, length, o, TESMORA_JUDGE_ALL, info, &judged);
     if (status != TESMORA_OK) return status;
-    // Only a picture larger than the limit can leave more than it unreached:
+    // Only a picture larger than the limit, whose stream is too short to be
+    // sure of reaching all but the limit, can leave more than it unreached:
     // the count then settles it before a pixel is written.
-    if (info->pixel_bytes > o.maxUnreachedBytes) {
+    if (info->pixel_bytes > o.maxUnreachedBytes &&
+        UnreachedAtMost(info->pixel_bytes, judged.container.streamLength) > o.maxUnreachedBytes) {
         status = CheckUnreached(o, CountReached(judged), info);
         if (status != TESMORA_OK) return status;
     }
