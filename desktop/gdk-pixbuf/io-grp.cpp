@@ -17,9 +17,8 @@ namespace {
 
 // The first look for the head waits for this much: a head stored as literals fits.
 constexpr size_t kFirstLook = 1024;
-// Enough to judge whether the file can be a GRP at all: the probe's bytes and
-// the container header behind a signature found at their very end.
-constexpr size_t kJudgedPrefix = TESMORA_PROBE_BYTES + 16;
+// Enough to judge whether the file can be a GRP at all, as the library counts it.
+constexpr size_t kJudgedPrefix = TESMORA_VERDICT_BYTES;
 
 struct GrpContext {
     GdkPixbufModuleSizeFunc sizeFunc;
