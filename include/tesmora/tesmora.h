@@ -382,8 +382,9 @@ TESMORA_API tesmora_status tesmora_decode_scaled(const void *data, size_t length
  * expands to the head and pixel_bytes pixels (each byte a literal, a flag
  * byte for every eight). Where the sizes were not judged (TESMORA_JUDGE_HEAD
  * or _CONTAINER) the declared expanded length counts instead. A program that
- * reads a file in pieces needs no more than this. TESMORA_ERR_ARGUMENT for a
- * null pointer. Since 1.1. */
+ * reads a file in pieces needs no more than this (UINT64_MAX when it does not
+ * fit). TESMORA_ERR_ARGUMENT for a null pointer or an info whose struct_size
+ * the growth rule refuses. Since 1.1. */
 TESMORA_API tesmora_status tesmora_stream_bound(const tesmora_info *info, uint64_t *bytes_ret);
 
 /* The largest GRP file tesmora_encode can write for a width x height picture,
