@@ -50,6 +50,13 @@ if [[ "$arch" == i386 ]]; then
     first_ret=$(grep -m1 -E '\sret' <<<"$body" || true)
     grep -q "ret *\\\$${pops[$i]}\$" <<<"$first_ret" ||
       say "${expected[$i]} does not end in ret \$${pops[$i]}: $first_ret"
+    # Hosts built with MSVC or Delphi keep the stack 4-byte aligned: each
+    # export aligns it to 16 itself before anything else (a call on a
+    # misaligned stack works either way while no code needs it, so the host
+    # test alone cannot tell).
+    prologue=$(awk '/^ *[0-9a-f]+:/ && n++ < 8' <<<"$body")
+    grep -qE 'and +\$0xfffffff0,%esp' <<<"$prologue" ||
+      say "${expected[$i]} does not align its stack to 16 bytes on entry"
   done
 fi
 

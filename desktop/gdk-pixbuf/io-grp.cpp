@@ -17,9 +17,8 @@ namespace {
 
 // The first look for the head waits for this much: a head stored as literals fits.
 constexpr size_t kFirstLook = 1024;
-// Enough to judge whether the file can be a GRP at all: the probe's bytes and
-// the container header behind a signature found at their very end.
-constexpr size_t kJudgedPrefix = TESMORA_PROBE_BYTES + 16;
+// Enough to judge whether the file can be a GRP at all, as the library counts it.
+constexpr size_t kJudgedPrefix = TESMORA_VERDICT_BYTES;
 
 struct GrpContext {
     GdkPixbufModuleSizeFunc sizeFunc;
@@ -73,7 +72,7 @@ tesmora_status ReadHead(const GrpContext* context, tesmora_info* info) {
     tesmora_options options{};
     options.struct_size = sizeof options;
     options.judge = TESMORA_JUDGE_PICTURE;
-    options.max_width = options.max_height = options.max_pixels = TESMORA_NO_LIMIT;
+    options.max_width = options.max_height = options.max_pixels = options.max_unreached_bytes = TESMORA_NO_LIMIT;
     info->struct_size = sizeof *info;
     return tesmora_read_info(context->data, context->length, &options, info);
 }

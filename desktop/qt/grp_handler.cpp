@@ -14,9 +14,8 @@ Q_LOGGING_CATEGORY(lcGrp, "tesmora.grp", QtWarningMsg)
 
 // Enough for the head behind the furthest container a probe can find.
 constexpr qint64 kHeadPeekBytes = 4096;
-// Enough to judge whether the file can be a GRP at all: the probe's bytes and
-// the container header behind a signature found at their very end.
-constexpr qint64 kJudgedPrefix = TESMORA_PROBE_BYTES + 16;
+// Enough to judge whether the file can be a GRP at all, as the library counts it.
+constexpr qint64 kJudgedPrefix = TESMORA_VERDICT_BYTES;
 
 void WarnDeclined(tesmora_status status, const tesmora_info* info) {
     char text[256];
@@ -30,7 +29,7 @@ tesmora_status ReadHead(const QByteArray& data, tesmora_info* info) {
     tesmora_options options{};
     options.struct_size = sizeof options;
     options.judge = TESMORA_JUDGE_PICTURE;
-    options.max_width = options.max_height = options.max_pixels = TESMORA_NO_LIMIT;
+    options.max_width = options.max_height = options.max_pixels = options.max_unreached_bytes = TESMORA_NO_LIMIT;
     info->struct_size = sizeof *info;
     return tesmora_read_info(data.constData(), static_cast<size_t>(data.size()), &options, info);
 }

@@ -4,7 +4,7 @@ import os
 
 from tesmora import _tesmora
 from tesmora._files import read_for_verdict
-from tesmora._tesmora import DEFAULT_MAX_HEIGHT, DEFAULT_MAX_PIXELS, DEFAULT_MAX_WIDTH, NO_LIMIT
+from tesmora._tesmora import DEFAULT_MAX_HEIGHT, DEFAULT_MAX_PIXELS, DEFAULT_MAX_UNREACHED, DEFAULT_MAX_WIDTH, NO_LIMIT
 
 
 def _is_path(data_or_path):
@@ -29,8 +29,9 @@ def _limit(name, value):
     return min(value, NO_LIMIT)
 
 
-def _limits(max_width, max_height, max_pixels):
-    return _limit("max_width", max_width), _limit("max_height", max_height), _limit("max_pixels", max_pixels)
+def _limits(max_width, max_height, max_pixels, max_unreached):
+    return (_limit("max_width", max_width), _limit("max_height", max_height), _limit("max_pixels", max_pixels),
+            _limit("max_unreached", max_unreached))
 
 
 def probe(data):
@@ -42,7 +43,7 @@ def probe(data):
 
 
 def info(data_or_path, *, max_pixels=DEFAULT_MAX_PIXELS, max_width=DEFAULT_MAX_WIDTH, max_height=DEFAULT_MAX_HEIGHT,
-         count=True):
+         max_unreached=DEFAULT_MAX_UNREACHED, count=True):
     """The facts of a GRP file, as an Info: judged as decode() judges it,
     without producing pixels. data_or_path is bytes, bytearray, memoryview
     (or another contiguous buffer) holding the file, or a str or os.PathLike
@@ -57,11 +58,11 @@ def info(data_or_path, *, max_pixels=DEFAULT_MAX_PIXELS, max_width=DEFAULT_MAX_W
     not a regular file, TypeError for any other argument.
     """
     data, filename = _source(data_or_path)
-    return _tesmora.read_info(data, *_limits(max_width, max_height, max_pixels), bool(count), filename)
+    return _tesmora.read_info(data, *_limits(max_width, max_height, max_pixels, max_unreached), bool(count), filename)
 
 
 def decode(data_or_path, mode="P", *, max_pixels=DEFAULT_MAX_PIXELS, max_width=DEFAULT_MAX_WIDTH,
-           max_height=DEFAULT_MAX_HEIGHT):
+           max_height=DEFAULT_MAX_HEIGHT, max_unreached=DEFAULT_MAX_UNREACHED):
     """Decodes a whole GRP file into a Picture: palette indices for mode "P",
     colours for "RGB" and "RGBA". data_or_path is as for info(). A cut stream
     decodes, with complete False and index 0 where it ends. The GIL is
@@ -73,13 +74,16 @@ def decode(data_or_path, mode="P", *, max_pixels=DEFAULT_MAX_PIXELS, max_width=D
     DecompressionBombError before anything is allocated for it. The defaults
     are the library's (32768, 32768 and 178956970 pixels, Pillow's own
     threshold); None lifts a limit. The pixel limit bounds the memory a call
-    takes: at most 4 bytes a pixel.
+    takes: at most 4 bytes a pixel. max_unreached (default 64 MiB) bounds the
+    pixels a cut stream leaves unreached, so a small file cannot make the call
+    allocate a large picture; with count=False, info() judges it from the most
+    the stream's bytes could give.
     Raises DecompressionBombError, DecodeError, OSError or TypeError as info()
     does, MemoryError when the pixels cannot be held, and ValueError for an
     unknown mode.
     """
     data, filename = _source(data_or_path)
-    return _tesmora.decode(data, mode, *_limits(max_width, max_height, max_pixels), filename)
+    return _tesmora.decode(data, mode, *_limits(max_width, max_height, max_pixels, max_unreached), filename)
 
 
 def _background(value):

@@ -6,10 +6,9 @@ import stat
 
 from tesmora import _tesmora
 
-# The signature may start anywhere in the first PROBE_BYTES; its 14-byte
-# container header then ends within this many. A file the probe refuses has
-# its whole verdict in these bytes.
-VERDICT_BYTES = _tesmora.PROBE_BYTES + 14
+# The library's count of the first bytes that settle whether a file holds a
+# container: a file the probe refuses has its whole verdict in these bytes.
+VERDICT_BYTES = _tesmora.VERDICT_BYTES
 
 _KINDS = ((stat.S_ISDIR, "a directory"), (stat.S_ISFIFO, "a FIFO"), (stat.S_ISCHR, "a character device"),
           (stat.S_ISBLK, "a block device"), (stat.S_ISSOCK, "a socket"))

@@ -33,8 +33,11 @@ FORMAT = "GRP"
 MIME = "image/x-grp"
 _PENDING = "tesmora"  # the tile that marks pixels not yet decoded
 _GREY_PALETTE = bytes(level for level in range(256) for _ in range(3))
-# Pillow's own MAX_IMAGE_PIXELS check runs on the size _open gives: no limit of ours.
+# Pillow's own MAX_IMAGE_PIXELS check runs on the size _open gives: no size limit of ours.
+# The head is read with none at all; the decode keeps the library's limit on the
+# pixels a cut stream leaves unreached, which Pillow has no check for.
 _NO_LIMITS = {"max_pixels": None, "max_width": None, "max_height": None}
+_HEAD_LIMITS = {**_NO_LIMITS, "max_unreached": None}
 
 
 def _accept(prefix):
@@ -68,7 +71,7 @@ class GrpImageFile(ImageFile.ImageFile):
         size = self.fp.tell()
         self.fp.seek(0)
         self._grp = self.fp.read(size)
-        facts = self._judged(lambda: _api.info(self._grp, count=False, **_NO_LIMITS))
+        facts = self._judged(lambda: _api.info(self._grp, count=False, **_HEAD_LIMITS))
         _set_mode(self, "P")
         self._size = (facts.width, facts.height)
         self.palette = ImagePalette.raw("RGB", facts.palette)

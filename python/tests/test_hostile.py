@@ -69,7 +69,7 @@ def test_bytes_flipped_and_garbage(reference):
         check_every_entry_point(data)
 
 
-NO_LIMITS = {"max_pixels": None, "max_width": None, "max_height": None}
+NO_LIMITS = {"max_pixels": None, "max_width": None, "max_height": None, "max_unreached": None}
 
 
 def test_hostile_table_through_every_entry_point(hostile_files):
@@ -106,6 +106,19 @@ def test_hostile_table_through_every_entry_point(hostile_files):
             assert str(excinfo.value).startswith(str(f.path) + ": ")
 
 
+def test_pixels_a_cut_stream_leaves_unreached_are_limited(reference):
+    # Within every size limit, but 72,000,000 pixels from a stream that gives none of them.
+    data = reference.head_only(9000, 8000)
+    for call in (tesmora.info, lambda d: tesmora.info(d, count=False), tesmora.decode):
+        with pytest.raises(tesmora.DecompressionBombError) as excinfo:
+            call(data)
+        assert (excinfo.value.limit, excinfo.value.limit_value) == ("unreached", tesmora.DEFAULT_MAX_UNREACHED)
+        assert excinfo.value.needed > tesmora.DEFAULT_MAX_UNREACHED == 64 << 20
+    assert tesmora.info(data, max_unreached=None).complete is False
+    # 64 MiB unreached is the limit itself.
+    assert tesmora.info(reference.head_only(8192, 8192)).complete is False
+
+
 def test_limits_are_the_callers_to_choose(sample_bytes):
     pixels = 317 * 203
     assert tesmora.decode(sample_bytes, max_pixels=pixels, max_width=317, max_height=203).width == 317
@@ -118,6 +131,8 @@ def test_limits_are_the_callers_to_choose(sample_bytes):
             assert (excinfo.value.limit, excinfo.value.limit_value, excinfo.value.needed) == (limit, value, needed)
             assert excinfo.value.status is tesmora.Status.LIMIT
     assert tesmora.DEFAULT_MAX_PIXELS == 178956970 == 2 * (1024 * 1024 * 1024 // 4 // 3)
+    # The sample's stream is whole: a limit of 1 on unreached pixels takes it.
+    assert tesmora.decode(sample_bytes, max_unreached=1).complete is True
     for wrong, error in [(0, ValueError), (-5, ValueError), (2.5, TypeError), ("10", TypeError), (True, TypeError)]:
         with pytest.raises(error, match="max_pixels"):
             tesmora.decode(sample_bytes, max_pixels=wrong)
@@ -141,7 +156,8 @@ def test_memory_not_available_raises_memory_error(reference, tmp_path):
         "resource.setrlimit(resource.RLIMIT_AS, (1 << 31, 1 << 31))\n"
         "for mode in ('P', 'RGB', 'RGBA'):\n"
         "    try:\n"
-        "        tesmora.decode(sys.argv[1], mode, max_pixels=None, max_width=None, max_height=None)\n"
+        "        tesmora.decode(sys.argv[1], mode, max_pixels=None, max_width=None, max_height=None,\n"
+        "                       max_unreached=None)\n"
         "    except MemoryError:\n"
         "        print(mode, 'MemoryError')\n"
     )

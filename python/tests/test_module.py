@@ -306,7 +306,7 @@ def test_stubs_docstrings_and_names_agree():
                  "class DecompressionBombError", "class EncodeError", "class Picture", "class Info"):
         assert name in text
     for name in public - {"__version__", "PROBE_BYTES", "PALETTE_BYTES", "DEFAULT_MAX_WIDTH", "DEFAULT_MAX_HEIGHT",
-                          "DEFAULT_MAX_PIXELS"}:
+                          "DEFAULT_MAX_PIXELS", "DEFAULT_MAX_UNREACHED"}:
         assert getattr(tesmora, name).__doc__, name
 
 

@@ -92,6 +92,7 @@ TEST(Limits, MaxPixelsAndMaxMemoryAreTheUsersToSet) {
     r = cli::RunTesmora(dir.path(), "pack p.bmp -o q.grp --max-pixels 2000");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(cli::Contains(r.err, "p.bmp: too large: 64 x 32 is 2048 pixels, above the limit of 2000")) << r.err;
+    EXPECT_EQ(cli::RunTesmora(dir.path(), "pack p.bmp -o at-limit.grp --max-pixels 2048").status, 0);
     // A budget smaller than one job's peak refuses that job and says by how much.
     r = cli::RunTesmora(dir.path(), "pack p.bmp -o q.grp --max-memory 1");
     EXPECT_EQ(r.status, 1);
