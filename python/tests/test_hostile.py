@@ -2,6 +2,7 @@
 raises one of the module's own errors, and the verdicts agree with each other.
 The stage runs this file once more against a build under AddressSanitizer."""
 
+import contextlib
 import io
 import os
 import random
@@ -72,6 +73,30 @@ def test_bytes_flipped_and_garbage(reference):
 NO_LIMITS = {"max_pixels": None, "max_width": None, "max_height": None}
 
 
+@contextlib.contextmanager
+def pillow_max_image_pixels(value):
+    saved, Image.MAX_IMAGE_PIXELS = Image.MAX_IMAGE_PIXELS, value
+    try:
+        yield
+    finally:
+        Image.MAX_IMAGE_PIXELS = saved
+
+
+@contextlib.contextmanager
+def pillow_limits(value):
+    """The plugin's limits (and Pillow's) all set to value, for the picture to load after all."""
+    names = ("MAX_WIDTH", "MAX_HEIGHT", "MAX_PIXELS")
+    saved = [getattr(tesmora.pillow, name) for name in names]
+    for name in names:
+        setattr(tesmora.pillow, name, value)
+    try:
+        with pillow_max_image_pixels(value):
+            yield
+    finally:
+        for name, old in zip(names, saved):
+            setattr(tesmora.pillow, name, old)
+
+
 def test_hostile_table_through_every_entry_point(hostile_files):
     """Tiny files declaring huge pictures: refused from their first bytes, before any allocation."""
     for f in hostile_files:
@@ -92,14 +117,17 @@ def test_hostile_table_through_every_entry_point(hostile_files):
             else:
                 # A declared length of 2^32 - 1 is the file's fault, not the machine's.
                 assert type(error) is tesmora.DecodeError and not isinstance(error, MemoryError)
-        # Pillow judges the size by its own MAX_IMAGE_PIXELS, as for every format.
-        if facts is not None and facts.width * facts.height > 2 * Image.MAX_IMAGE_PIXELS:
-            with pytest.raises(Image.DecompressionBombError):
-                Image.open(f.path)
-        elif facts is not None:
-            with Image.open(f.path) as im:
-                im.load()
-                assert im.size == (facts.width, facts.height) and im.info["complete"] is False
+        # Pillow keeps the library's limits, with its own lifted too, and says which setting raises them.
+        if facts is not None:
+            for pillow_limit in (Image.MAX_IMAGE_PIXELS, None):
+                with pillow_max_image_pixels(pillow_limit), pytest.raises(Image.DecompressionBombError) as excinfo:
+                    Image.open(f.path)
+                assert isinstance(excinfo.value, tesmora.DecompressionBombError)
+                assert str(excinfo.value).endswith(f"(tesmora.pillow.MAX_{excinfo.value.limit.upper()} raises it)")
+            with pillow_limits(None):
+                with Image.open(f.path) as im:
+                    im.load()
+                    assert im.size == (facts.width, facts.height) and im.info["complete"] is False
         else:
             with pytest.raises(tesmora.DecodeError) as excinfo:
                 Image.open(f.path)
@@ -183,3 +211,29 @@ def test_bytes_changing_while_threads_decode(reference):
     assert outcomes and bytes(data) == original
     # The verdict and the decode read one copy: never a "buffer too small" that the caller did not cause.
     assert tesmora.Status.BUFFER_SIZE not in outcomes
+
+
+@pytest.mark.skipif(UNDER_ASAN, reason="AddressSanitizer reserves more address space than the limit allows")
+def test_a_refused_head_is_judged_before_the_rest_is_read(reference, tmp_path):
+    # A valid head above the pixel limit, then zeros to 2 GiB (a sparse file): every door refuses it
+    # under a 512 MiB address space, so none of them read the file whole first.
+    path = tmp_path / "huge.grp"
+    with open(path, "wb") as f:
+        f.write(reference.head_only(32768, 32768))
+        f.truncate(2 << 30)
+    program = (
+        "import io, resource, sys, tesmora, tesmora.pillow\n"
+        "from PIL import Image\n"
+        "resource.setrlimit(resource.RLIMIT_AS, (512 << 20, 512 << 20))\n"
+        "Image.MAX_IMAGE_PIXELS = None\n"
+        "calls = (lambda: tesmora.info(sys.argv[1]), lambda: tesmora.decode(sys.argv[1], 'RGBA'),\n"
+        "         lambda: Image.open(sys.argv[1]).load(), lambda: Image.open(open(sys.argv[1], 'rb')).load())\n"
+        "for call in calls:\n"
+        "    try:\n"
+        "        call()\n"
+        "    except tesmora.DecompressionBombError as error:\n"
+        "        print(error.limit)\n"
+    )
+    out = subprocess.run([sys.executable, "-c", program, str(path)], capture_output=True, text=True, timeout=60)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout == "pixels\n" * 4
