@@ -13,6 +13,7 @@ struct PictureLimits {
     uint64_t maxHeight = TESMORA_DEFAULT_MAX_HEIGHT;
     uint64_t maxPixels = TESMORA_DEFAULT_MAX_PIXELS;
     uint64_t maxOutputBytes = TESMORA_DEFAULT_MAX_OUTPUT_BYTES;
+    const char* language = nullptr;  // of the refusals' sentences (tesmora_explain); null: English
 };
 
 // --max-pixels N: 0 keeps the library's defaults; any other value is the one
@@ -23,8 +24,13 @@ PictureLimits LimitsFor(uint64_t maxPixels);
 tesmora_options LibraryOptions(const PictureLimits& limits);
 
 // "" when a width x height picture is within the limits, else the library's
-// sentence for it ("too large: width 40000 is above the limit of 32768").
+// verdict (tesmora_check_limits) in its sentence, in limits.language
+// ("too large: width 40000 is above the limit of 32768").
 std::string SizeRefusal(uint64_t width, uint64_t height, const PictureLimits& limits);
+
+// Pixels a cut picture file may leave undefined and still be packed, as a cut
+// GRP stream may leave them unreached: what the library allows by default.
+constexpr uint64_t kUndefinedPixelsAllowed = uint64_t{64} << 20;
 
 // What a job holds at its peak, per pixel: convert the indices, the file
 // written and the writer's growth; pack the colours (4), the indices, the
