@@ -16,7 +16,7 @@
 
 /* The signature may start anywhere in the first TESMORA_PROBE_BYTES; its
  * 14-byte container header then ends within this many. */
-#define VERDICT_BYTES (TESMORA_PROBE_BYTES + 14)
+#define VERDICT_BYTES (TESMORA_PROBE_BYTES + TESMORA_CONTAINER_HEADER_BYTES)
 
 static void SetErrno(GError **error, const gchar *filename, int code)
 {

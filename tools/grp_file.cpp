@@ -35,8 +35,9 @@ GrpVerdict JudgeGrp(const std::vector<uint8_t>& bytes, const tesmora_options& op
 }
 
 uint64_t GrpBytesNeeded(const tesmora_info& info) {
-    const uint64_t expanded = info.expanded_length;
-    return info.container_offset + 14 + expanded + expanded / 8 + 16;
+    uint64_t needed = UINT64_MAX;
+    tesmora_stream_bound(&info, &needed);
+    return needed;
 }
 
 GrpVerdict DecodeGrp(const std::vector<uint8_t>& bytes, const tesmora_options& options, IndexedPicture* picture_ret) {

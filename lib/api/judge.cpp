@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "api/unreached.h"
+#include "decode/lzss.h"
+
 namespace {
 
 // The first bytes as a host hands them over: missing bytes are zero.
@@ -13,7 +16,8 @@ struct ProbeHead {
     }
 };
 
-// Where the container starts, by the options' rule; false when there is none.
+// Where the container starts, by the options' rule; TESMORA_ERR_NO_CONTAINER
+// when there is none.
 tesmora_status Place(const uint8_t* bytes, size_t length, const Options& options, size_t* offset_ret) {
     size_t s = 0;
     switch (options.container) {
@@ -100,5 +104,20 @@ tesmora_status Judge(const void* data, size_t length, const Options& options, te
     info->pixel_bytes_held = picture.pixelsHeld;
     if (status == TESMORA_ERR_DIMENSIONS || status == TESMORA_ERR_SIZE_OVERFLOW) info->pixel_bytes = 0;
     if (status != TESMORA_OK) return status;
-    return CheckSizeLimits(options, info->width, info->height, info);
+    status = CheckSizeLimits(options, info->width, info->height, info);
+    // Without the count, what the stream's length allows.
+    if (status == TESMORA_OK && judge == TESMORA_JUDGE_PICTURE)
+        status = CheckLimit(TESMORA_LIMIT_UNREACHED, UnreachedAtLeast(picture.sizes.pixelCount, container.streamLength),
+                            options.maxUnreachedBytes, info);
+    return status;
+}
+
+uint32_t CountReached(const Judgement& judged) {
+    const size_t reached = LzssMeasure(judged.container.stream, judged.container.streamLength,
+                                       kGrpHeadSize + size_t{judged.picture.sizes.pixelCount});
+    return static_cast<uint32_t>(reached - kGrpHeadSize);
+}
+
+tesmora_status CheckUnreached(const Options& options, uint32_t reached, tesmora_info* info) {
+    return CheckLimit(TESMORA_LIMIT_UNREACHED, info->pixel_bytes - reached, options.maxUnreachedBytes, info);
 }

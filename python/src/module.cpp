@@ -132,6 +132,7 @@ PYBIND11_MODULE(_tesmora, m) {
     m.def("encode", &tesmora_python::Encode);
     m.def("encode_colours", &tesmora_python::EncodeColours);
     m.attr("PROBE_BYTES") = TESMORA_PROBE_BYTES;
+    m.attr("CONTAINER_HEADER_BYTES") = TESMORA_CONTAINER_HEADER_BYTES;
     m.attr("PALETTE_BYTES") = TESMORA_PALETTE_BYTES;
     m.attr("DEFAULT_MAX_WIDTH") = TESMORA_DEFAULT_MAX_WIDTH;
     m.attr("DEFAULT_MAX_HEIGHT") = TESMORA_DEFAULT_MAX_HEIGHT;
