@@ -21,6 +21,7 @@ struct HostileFile {
 // The GRP files: each judged by tesmora_read_info with NULL options as `status` says.
 std::vector<HostileFile> HostileGrpFiles();
 
-// Pictures to pack: BMP files whose headers declare more than a GRP image or
-// the default limits allow, in a few hundred bytes.
+// Pictures to pack: BMP and PNG files whose headers declare more than a GRP
+// image or the default limits allow, in a few hundred bytes, or pictures
+// within the limits whose data defines almost none of their pixels.
 std::vector<HostileFile> HostilePictureFiles();

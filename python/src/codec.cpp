@@ -41,6 +41,7 @@ tesmora_options OptionsFor(const Limits& limits) {
     o.max_width = limits.maxWidth;
     o.max_height = limits.maxHeight;
     o.max_pixels = limits.maxPixels;
+    o.max_unreached_bytes = limits.maxUnreached;
     o.max_output_bytes = TESMORA_NO_LIMIT;
     return o;
 }

@@ -18,6 +18,7 @@ struct Limits {
     uint64_t maxWidth;
     uint64_t maxHeight;
     uint64_t maxPixels;
+    uint64_t maxUnreached;  // pixel bytes a cut stream may leave unreached
 };
 
 bool Probe(pybind11::handle data);

@@ -23,6 +23,7 @@ const char* LimitName(uint32_t limit) {
     case TESMORA_LIMIT_HEIGHT: return "height";
     case TESMORA_LIMIT_PIXELS: return "pixels";
     case TESMORA_LIMIT_OUTPUT_BYTES: return "output_bytes";
+    case TESMORA_LIMIT_UNREACHED: return "unreached";
     default: return "none";
     }
 }

@@ -116,17 +116,17 @@ PYBIND11_MODULE(_tesmora, m) {
     // The functions of the package: tesmora/_api.py reads files, checks the
     // keyword arguments and documents them.
     m.def("probe", &tesmora_python::Probe, py::arg("data"));
-    m.def("read_info", [](py::handle data, uint64_t maxWidth, uint64_t maxHeight, uint64_t maxPixels, bool count,
+    m.def("read_info", [](py::handle data, uint64_t maxWidth, uint64_t maxHeight, uint64_t maxPixels, uint64_t maxUnreached, bool count,
                           py::handle filename) {
-        return tesmora_python::ReadInfo(data, {maxWidth, maxHeight, maxPixels}, count, filename);
+        return tesmora_python::ReadInfo(data, {maxWidth, maxHeight, maxPixels, maxUnreached}, count, filename);
     });
     m.def("decode", [](py::handle data, py::handle mode, uint64_t maxWidth, uint64_t maxHeight, uint64_t maxPixels,
-                       py::handle filename) {
-        return tesmora_python::Decode(data, mode, {maxWidth, maxHeight, maxPixels}, filename);
+                       uint64_t maxUnreached, py::handle filename) {
+        return tesmora_python::Decode(data, mode, {maxWidth, maxHeight, maxPixels, maxUnreached}, filename);
     });
     m.def("decode_into", [](py::handle data, py::handle mode, uint64_t maxWidth, uint64_t maxHeight,
-                            uint64_t maxPixels, py::handle filename, py::handle out) {
-        return tesmora_python::DecodeInto(data, mode, {maxWidth, maxHeight, maxPixels}, filename, out);
+                            uint64_t maxPixels, uint64_t maxUnreached, py::handle filename, py::handle out) {
+        return tesmora_python::DecodeInto(data, mode, {maxWidth, maxHeight, maxPixels, maxUnreached}, filename, out);
     });
     m.def("explain", &tesmora_python::Explain);
     m.def("encode", &tesmora_python::Encode);
@@ -137,6 +137,7 @@ PYBIND11_MODULE(_tesmora, m) {
     m.attr("DEFAULT_MAX_WIDTH") = TESMORA_DEFAULT_MAX_WIDTH;
     m.attr("DEFAULT_MAX_HEIGHT") = TESMORA_DEFAULT_MAX_HEIGHT;
     m.attr("DEFAULT_MAX_PIXELS") = TESMORA_DEFAULT_MAX_PIXELS;
+    m.attr("DEFAULT_MAX_UNREACHED_BYTES") = TESMORA_DEFAULT_MAX_UNREACHED_BYTES;
     m.attr("NO_LIMIT") = TESMORA_NO_LIMIT;
     m.attr("__version__") = tesmora_version();
 }

@@ -17,6 +17,7 @@ Importing tesmora.pillow lets Pillow open and save GRP files.
 from tesmora._tesmora import (  # noqa: I001 (the extension first: the rest imports from it)
     DEFAULT_MAX_HEIGHT,
     DEFAULT_MAX_PIXELS,
+    DEFAULT_MAX_UNREACHED_BYTES,
     DEFAULT_MAX_WIDTH,
     PALETTE_BYTES,
     PROBE_BYTES,
@@ -31,6 +32,7 @@ from tesmora._api import decode, encode, explain, info, probe
 __all__ = [
     "DEFAULT_MAX_HEIGHT",
     "DEFAULT_MAX_PIXELS",
+    "DEFAULT_MAX_UNREACHED_BYTES",
     "DEFAULT_MAX_WIDTH",
     "DecodeError",
     "DecompressionBombError",

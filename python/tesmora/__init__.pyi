@@ -31,6 +31,7 @@ class Status(enum.IntEnum):
 DEFAULT_MAX_WIDTH: int
 DEFAULT_MAX_HEIGHT: int
 DEFAULT_MAX_PIXELS: int
+DEFAULT_MAX_UNREACHED_BYTES: int
 
 class DecodeError(ValueError):
     status: Status
@@ -40,7 +41,7 @@ class DecodeError(ValueError):
                  *, facts: Optional[Info] = None) -> None: ...
 
 class DecompressionBombError(DecodeError):
-    limit: Literal["width", "height", "pixels"]
+    limit: Literal["width", "height", "pixels", "unreached"]
     limit_value: int
     needed: int
     raised_by: Optional[str]
@@ -93,9 +94,10 @@ class Picture:
 
 def probe(data: _Data) -> bool: ...
 def info(data_or_path: _DataOrPath, *, max_pixels: Optional[int] = ..., max_width: Optional[int] = ...,
-         max_height: Optional[int] = ..., count: bool = True) -> Info: ...
+         max_height: Optional[int] = ..., max_unreached_bytes: Optional[int] = ..., count: bool = True) -> Info: ...
 def decode(data_or_path: _DataOrPath, mode: Literal["P", "RGB", "RGBA"] = "P", *, max_pixels: Optional[int] = ...,
-           max_width: Optional[int] = ..., max_height: Optional[int] = ...) -> Picture: ...
+           max_width: Optional[int] = ..., max_height: Optional[int] = ...,
+           max_unreached_bytes: Optional[int] = ...) -> Picture: ...
 def encode(pixels: _Data, width: int, height: int, palette: Optional[_Data] = None, *,
            mode: Literal["P", "RGB", "RGBA"] = "P",
            background: Union[None, int, Tuple[int, int, int]] = None) -> bytes: ...

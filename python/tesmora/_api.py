@@ -5,7 +5,8 @@ import os
 from tesmora import _tesmora
 from tesmora._errors import DecodeError, DecompressionBombError, EncodeError
 from tesmora._files import read_for_verdict
-from tesmora._tesmora import DEFAULT_MAX_HEIGHT, DEFAULT_MAX_PIXELS, DEFAULT_MAX_WIDTH, NO_LIMIT
+from tesmora._tesmora import (DEFAULT_MAX_HEIGHT, DEFAULT_MAX_PIXELS, DEFAULT_MAX_UNREACHED_BYTES, DEFAULT_MAX_WIDTH,
+                              NO_LIMIT)
 
 
 def _is_path(data_or_path):
@@ -30,8 +31,9 @@ def _limit(name, value):
     return min(value, NO_LIMIT)
 
 
-def _limits(max_width, max_height, max_pixels):
-    return _limit("max_width", max_width), _limit("max_height", max_height), _limit("max_pixels", max_pixels)
+def _limits(max_width, max_height, max_pixels, max_unreached_bytes=DEFAULT_MAX_UNREACHED_BYTES):
+    return (_limit("max_width", max_width), _limit("max_height", max_height), _limit("max_pixels", max_pixels),
+            _limit("max_unreached_bytes", max_unreached_bytes))
 
 
 def probe(data):
@@ -43,7 +45,7 @@ def probe(data):
 
 
 def info(data_or_path, *, max_pixels=DEFAULT_MAX_PIXELS, max_width=DEFAULT_MAX_WIDTH, max_height=DEFAULT_MAX_HEIGHT,
-         count=True):
+         max_unreached_bytes=DEFAULT_MAX_UNREACHED_BYTES, count=True):
     """The facts of a GRP file, as an Info: judged as decode() judges it,
     without producing pixels. data_or_path is bytes, bytearray, memoryview
     (or another contiguous buffer) holding the file, or a str or os.PathLike
@@ -57,13 +59,13 @@ def info(data_or_path, *, max_pixels=DEFAULT_MAX_PIXELS, max_width=DEFAULT_MAX_W
     when the file is not a picture, OSError when the file cannot be read or is
     not a regular file, TypeError for any other argument.
     """
-    limits = _limits(max_width, max_height, max_pixels)
+    limits = _limits(max_width, max_height, max_pixels, max_unreached_bytes)
     data, filename = _source(data_or_path, limits)
     return _tesmora.read_info(data, *limits, bool(count), filename)
 
 
 def decode(data_or_path, mode="P", *, max_pixels=DEFAULT_MAX_PIXELS, max_width=DEFAULT_MAX_WIDTH,
-           max_height=DEFAULT_MAX_HEIGHT):
+           max_height=DEFAULT_MAX_HEIGHT, max_unreached_bytes=DEFAULT_MAX_UNREACHED_BYTES):
     """Decodes a whole GRP file into a Picture: palette indices for mode "P",
     colours for "RGB" and "RGBA". data_or_path is as for info(). A cut stream
     decodes, with complete False and index 0 where it ends. The GIL is
@@ -76,12 +78,15 @@ def decode(data_or_path, mode="P", *, max_pixels=DEFAULT_MAX_PIXELS, max_width=D
     named file, before more than its first bytes are read). The defaults
     are the library's (32768, 32768 and 178956970 pixels, Pillow's own
     threshold); None lifts a limit. The pixel limit bounds the memory a call
-    takes: at most 4 bytes a pixel.
+    takes: at most 4 bytes a pixel. A cut stream may leave at most
+    max_unreached_bytes pixel bytes unreached (64 MiB by default), so a small
+    file cannot make the call allocate a large picture: judged from the
+    count, or with info(count=False) from the most the file's bytes can give.
     Raises DecompressionBombError, DecodeError, OSError or TypeError as info()
     does, MemoryError when the pixels cannot be held, and ValueError for an
     unknown mode.
     """
-    limits = _limits(max_width, max_height, max_pixels)
+    limits = _limits(max_width, max_height, max_pixels, max_unreached_bytes)
     data, filename = _source(data_or_path, limits)
     return _tesmora.decode(data, mode, *limits, filename)
 

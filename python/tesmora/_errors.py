@@ -42,7 +42,7 @@ class DecodeError(ValueError):
 
 
 # The keyword argument of decode() and info() that raises each limit.
-_OPTIONS = {"width": "max_width", "height": "max_height", "pixels": "max_pixels"}
+_OPTIONS = {"width": "max_width", "height": "max_height", "pixels": "max_pixels", "unreached": "max_unreached_bytes"}
 
 
 class DecompressionBombError(DecodeError):
@@ -50,7 +50,8 @@ class DecompressionBombError(DecodeError):
     or ``max_height``), as Pillow's ``DecompressionBombError`` guards against
     small files that declare huge pictures: nothing was allocated for it.
 
-    ``limit`` names the limit ("width", "height" or "pixels"), ``limit_value``
+    ``limit`` names the limit ("width", "height", "pixels", or "unreached":
+    the pixel bytes a cut stream does not reach), ``limit_value``
     is its value and ``needed`` what the picture asks of it. ``status`` is
     ``Status.LIMIT``. ``raised_by`` names what raises the limit (the keyword
     argument, e.g. ``"max_pixels="``, or the Pillow plugin's setting), which

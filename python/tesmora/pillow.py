@@ -12,10 +12,12 @@ when Pillow loads the image, into memory the plugin reuses, and copied into
 the image's own memory as Pillow's raw decoder copies. Besides Pillow's own
 limit (``Image.MAX_IMAGE_PIXELS``, ``DecompressionBombError``), the library's
 limits hold, with ``Image.MAX_IMAGE_PIXELS = None`` too: ``MAX_WIDTH``,
-``MAX_HEIGHT`` and ``MAX_PIXELS`` of this module (the library's defaults;
-None lifts one), and the library's bound on what a cut stream leaves
-unreached. A picture above one raises :class:`tesmora.DecompressionBombError`
-naming the setting that raises it. A cut stream loads as a viewer shows it,
+``MAX_HEIGHT``, ``MAX_PIXELS`` and ``MAX_UNREACHED_BYTES`` (what a cut stream
+may leave unreached) of this module, the library's defaults; None lifts one.
+A picture above one raises a DecompressionBombError that is Pillow's and
+:class:`tesmora.DecompressionBombError` both, naming the setting that raises
+it: when opening for the head's limits, and for a file of more than 4 KiB
+when loading for what its stream reaches. A cut stream loads as a viewer shows it,
 the missing pixels index 0, with ``im.info["complete"]`` False once loaded. A
 file that is a GRP container but not a picture tesmora reads raises
 :class:`tesmora.DecodeError` with the reason and the file's name.
@@ -43,8 +45,9 @@ _GREY_PALETTE = bytes(level for level in range(256) for _ in range(3))
 MAX_WIDTH = tesmora.DEFAULT_MAX_WIDTH
 MAX_HEIGHT = tesmora.DEFAULT_MAX_HEIGHT
 MAX_PIXELS = tesmora.DEFAULT_MAX_PIXELS
+MAX_UNREACHED_BYTES = tesmora.DEFAULT_MAX_UNREACHED_BYTES  # what a cut stream may leave unreached
 _SETTINGS = {"width": "tesmora.pillow.MAX_WIDTH", "height": "tesmora.pillow.MAX_HEIGHT",
-             "pixels": "tesmora.pillow.MAX_PIXELS"}
+             "pixels": "tesmora.pillow.MAX_PIXELS", "unreached": "tesmora.pillow.MAX_UNREACHED_BYTES"}
 
 # Files and pictures up to this size are read and decoded into memory each
 # thread keeps for the next one (a fresh buffer costs a page fault a page, and
@@ -73,7 +76,7 @@ def _set_mode(image, mode):
 
 
 def _limits():
-    return _api._limits(MAX_WIDTH, MAX_HEIGHT, MAX_PIXELS)
+    return _api._limits(MAX_WIDTH, MAX_HEIGHT, MAX_PIXELS, MAX_UNREACHED_BYTES)
 
 
 class DecompressionBombError(tesmora.DecompressionBombError, Image.DecompressionBombError):
@@ -94,14 +97,6 @@ def _judged(call, filename):
         if filename:  # Pillow's name of the file it opened, "" for a file object
             error.filename = filename
         raise
-
-
-def _read_all(fp):
-    # The file's one read, sized: a buffered read() to the end gathers it piece by piece.
-    fp.seek(0, os.SEEK_END)
-    size = fp.tell()
-    fp.seek(0)
-    return fp.read(size)
 
 
 def _scratch_for(name, size):
@@ -138,15 +133,9 @@ class GrpImageFile(ImageFile.ImageFile):
             raise SyntaxError("not a GRP file")
         # The verdict of the head and the limits, before the rest of the file is read.
         limits = _limits()
-        read_info = _api._tesmora.read_info
-        try:
-            facts = _judged(lambda: read_info(head, *limits, False, None), self.filename)
-        except tesmora.DecodeError as error:
-            if len(head) < _files.HEAD_BYTES or _files.decided_by_head(error):
-                raise
-            # What the stream reaches is the rest of the file's to say.
-            data = _read_all(self.fp)
-            facts = _judged(lambda: read_info(data, *limits, False, None), self.filename)
+        # A file that goes on past its head: what its stream reaches is for load() to judge.
+        judged = limits if len(head) < _files.HEAD_BYTES else limits[:3] + (_api.NO_LIMIT,)
+        facts = _judged(lambda: _api._tesmora.read_info(head, *judged, False, None), self.filename)
         _set_mode(self, "P")
         self._size = (facts.width, facts.height)
         self.palette = ImagePalette.raw("RGB", facts.palette)

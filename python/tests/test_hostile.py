@@ -70,7 +70,8 @@ def test_bytes_flipped_and_garbage(reference):
         check_every_entry_point(data)
 
 
-NO_LIMITS = {"max_pixels": None, "max_width": None, "max_height": None}
+NO_LIMITS = {"max_pixels": None, "max_width": None, "max_height": None, "max_unreached_bytes": None}
+PILLOW_SETTINGS = {"width": "MAX_WIDTH", "height": "MAX_HEIGHT", "pixels": "MAX_PIXELS", "unreached": "MAX_UNREACHED_BYTES"}
 
 
 @contextlib.contextmanager
@@ -85,7 +86,7 @@ def pillow_max_image_pixels(value):
 @contextlib.contextmanager
 def pillow_limits(value):
     """The plugin's limits (and Pillow's) all set to value, for the picture to load after all."""
-    names = ("MAX_WIDTH", "MAX_HEIGHT", "MAX_PIXELS")
+    names = tuple(PILLOW_SETTINGS.values())
     saved = [getattr(tesmora.pillow, name) for name in names]
     for name in names:
         setattr(tesmora.pillow, name, value)
@@ -110,10 +111,11 @@ def test_hostile_table_through_every_entry_point(hostile_files):
             if f.status == "ERR_LIMIT":
                 # Pillow's exception for the same thing, and the numbers of the limit it met.
                 assert isinstance(error, tesmora.DecompressionBombError) and isinstance(error, ValueError)
-                assert error.limit in ("width", "height", "pixels"), f.name
+                assert error.limit in ("width", "height", "pixels", "unreached"), f.name
                 assert error.needed > error.limit_value
-                assert error.needed == {"width": facts.width, "height": facts.height,
-                                        "pixels": facts.width * facts.height}[error.limit]
+                if error.limit != "unreached":  # counted, or bounded by the file's length
+                    assert error.needed == {"width": facts.width, "height": facts.height,
+                                            "pixels": facts.width * facts.height}[error.limit]
             else:
                 # A declared length of 2^32 - 1 is the file's fault, not the machine's.
                 assert type(error) is tesmora.DecodeError and not isinstance(error, MemoryError)
@@ -123,9 +125,10 @@ def test_hostile_table_through_every_entry_point(hostile_files):
                 with pillow_max_image_pixels(pillow_limit), pytest.raises(Image.DecompressionBombError) as excinfo:
                     Image.open(f.path)
                 assert isinstance(excinfo.value, tesmora.DecompressionBombError)
-                assert str(excinfo.value).endswith(f"(tesmora.pillow.MAX_{excinfo.value.limit.upper()} raises it)")
-            with pillow_limits(None):
-                with Image.open(f.path) as im:
+                setting = PILLOW_SETTINGS[excinfo.value.limit]
+                assert str(excinfo.value).endswith(f"(tesmora.pillow.{setting} raises it)")
+            if facts.width * facts.height <= 2 * Image.MAX_IMAGE_PIXELS:  # the settings lifted, it loads as cut
+                with pillow_limits(None), Image.open(f.path) as im:
                     im.load()
                     assert im.size == (facts.width, facts.height) and im.info["complete"] is False
         else:
@@ -169,7 +172,8 @@ def test_memory_not_available_raises_memory_error(reference, tmp_path):
         "resource.setrlimit(resource.RLIMIT_AS, (1 << 31, 1 << 31))\n"
         "for mode in ('P', 'RGB', 'RGBA'):\n"
         "    try:\n"
-        "        tesmora.decode(sys.argv[1], mode, max_pixels=None, max_width=None, max_height=None)\n"
+        "        tesmora.decode(sys.argv[1], mode, max_pixels=None, max_width=None, max_height=None,\n"
+        "                       max_unreached_bytes=None)\n"
         "    except MemoryError:\n"
         "        print(mode, 'MemoryError')\n"
     )
