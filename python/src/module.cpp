@@ -129,6 +129,12 @@ PYBIND11_MODULE(_tesmora, m) {
         return tesmora_python::DecodeInto(data, mode, {maxWidth, maxHeight, maxPixels, maxUnreached}, filename, out);
     });
     m.def("explain", &tesmora_python::Explain);
+    // The most bytes of a file a decode of the picture `info` describes reads.
+    m.def("stream_bound", [](const Info& info) {
+        uint64_t bytes = 0;
+        tesmora_stream_bound(&info.facts, &bytes);
+        return bytes;
+    });
     m.def("encode", &tesmora_python::Encode);
     m.def("encode_colours", &tesmora_python::EncodeColours);
     m.attr("PROBE_BYTES") = TESMORA_PROBE_BYTES;

@@ -28,12 +28,23 @@ def decided_by_head(error):
 
 
 def judge_head(head, limits, filename):
-    """Raises the refusal the head decides (limits as _tesmora takes them); returns otherwise."""
+    """Raises the refusal the head decides (limits as _tesmora takes them); else returns the
+    head's facts, the bound on what the stream reaches left to the whole file (None when the
+    head alone does not give them)."""
     try:
-        _tesmora.read_info(head, *limits, False, filename)
+        return _tesmora.read_info(head, *limits, False, filename)
     except DecodeError as error:
         if decided_by_head(error):
             raise
+    try:
+        return _tesmora.read_info(head, *limits[:3], _tesmora.NO_LIMIT, False, filename)
+    except DecodeError:
+        return None
+
+
+def bytes_needed(facts):
+    """The most bytes of the file a decode of the picture `facts` describes reads, or None."""
+    return None if facts is None else _tesmora.stream_bound(facts)
 
 _KINDS = ((stat.S_ISDIR, "a directory"), (stat.S_ISFIFO, "a FIFO"), (stat.S_ISCHR, "a character device"),
           (stat.S_ISBLK, "a block device"), (stat.S_ISSOCK, "a socket"))
@@ -49,8 +60,8 @@ def _refuse_special(mode, path):
 
 
 def read_for_verdict(path, limits):
-    """The bytes that decide about the file at path: all of it when its first
-    bytes look like a GRP file whose head is within `limits` (max width,
+    """The bytes that decide about the file at path: all of it (or as much as
+    its picture can use) when its first bytes look like a GRP file whose head is within `limits` (max width,
     height, pixels as _tesmora takes them), else only those first bytes, which
     hold the library's verdict; a head above a limit raises its
     DecompressionBombError before the rest is read. OSError for a file that cannot be read or is not a
@@ -72,7 +83,16 @@ def read_for_verdict(path, limits):
             head += chunk
         if not _tesmora.probe(head):
             return head
-        judge_head(head, limits, path)
-        # One read of the whole file, sized by the file itself.
+        needed = bytes_needed(judge_head(head, limits, path))
+        # One read of the whole file, or of what the picture can use of it.
         f.seek(0)
-        return f.readall()
+        if needed is None:
+            return f.readall()
+        chunks, left = [], needed
+        while left > 0:
+            chunk = f.read(left)  # one read for a regular file below 2 GiB
+            if not chunk:
+                break
+            chunks.append(chunk)
+            left -= len(chunk)
+        return chunks[0] if len(chunks) == 1 else b"".join(chunks)

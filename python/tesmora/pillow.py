@@ -109,9 +109,9 @@ def _scratch_for(name, size):
     return memoryview(buffer)
 
 
-def _read_into_scratch(fp):
+def _read_into_scratch(fp, needed):
     fp.seek(0, os.SEEK_END)
-    size = fp.tell()
+    size = fp.tell() if needed is None else min(fp.tell(), needed)
     fp.seek(0)
     data = _scratch_for("file", size)
     got = 0
@@ -136,10 +136,11 @@ class GrpImageFile(ImageFile.ImageFile):
         # A file that goes on past its head: what its stream reaches is for load() to judge.
         judged = limits if len(head) < _files.HEAD_BYTES else limits[:3] + (_api.NO_LIMIT,)
         facts = _judged(lambda: _api._tesmora.read_info(head, *judged, False, None), self.filename)
+        needed = _files.bytes_needed(facts)  # load() reads no more of the file than the picture can use
         _set_mode(self, "P")
         self._size = (facts.width, facts.height)
         self.palette = ImagePalette.raw("RGB", facts.palette)
-        self.tile = [(_DECODER, (0, 0) + self._size, 0, (self, limits))]
+        self.tile = [(_DECODER, (0, 0) + self._size, 0, (self, limits, needed))]
 
     def tobytes(self, encoder_name="raw", *args):
         # Pillow's own tobytes gathers the raw rows in 64 KiB pieces and joins them: twice
@@ -160,8 +161,8 @@ class _GrpDecoder(ImageFile.PyDecoder):
     _pulls_fd = True
 
     def decode(self, buffer):
-        image, limits = self.args
-        data = _read_into_scratch(self.fd)
+        image, limits, needed = self.args
+        data = _read_into_scratch(self.fd, needed)
         width, height = image.size
         out = _scratch_for("pixels", width * height)
         facts = _judged(lambda: _api._tesmora.decode_into(data, "P", *limits, None, out), image.filename)
