@@ -27,7 +27,7 @@ JobResult ConvertOne(const Options& o, const ConvertSettings& s, const Job& job)
     std::string why;
     if (!OpenJobInput(job, &in, kJudgeBytes, &bytes, &why)) return Failed(job, why);
     // The first bytes judge the file and its size before anything else is read or held.
-    const GrpVerdict head = JudgeGrp(bytes, s.options, TESMORA_JUDGE_PICTURE);
+    const GrpVerdict head = JudgeGrpHead(bytes, s.options);
     if (!head.IsPicture()) return Failed(job, head.words, head.status == TESMORA_ERR_LIMIT);
     if (head.info.flags & TESMORA_INFO_EMPTY)
         return Failed(job, Format(_("%s; a picture with no pixels is not converted (no PNG or BMP reader opens one)"),

@@ -48,7 +48,7 @@ bool ReadAndJudge(const Job& job, const tesmora_options& options, std::vector<ui
                   uint64_t* stored_ret, std::string* why) {
     InputFile in;
     if (!OpenJobInput(job, &in, kJudgeBytes, bytes, why)) return false;
-    *v = JudgeGrp(*bytes, options, TESMORA_JUDGE_PICTURE);
+    *v = JudgeGrpHead(*bytes, options);
     *stored_ret = in.Size() ? in.Size() : bytes->size();
     if (!v->IsPicture()) return true;
     if (!ReadJobRest(&in, GrpBytesNeeded(v->info), bytes, why)) return false;

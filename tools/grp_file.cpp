@@ -34,6 +34,14 @@ GrpVerdict JudgeGrp(const std::vector<uint8_t>& bytes, const tesmora_options& op
     return Verdict(status, info);
 }
 
+GrpVerdict JudgeGrpHead(const std::vector<uint8_t>& prefix, const tesmora_options& options) {
+    // What the stream reaches is for the whole file to say: judged from a prefix, the most its
+    // bytes could give would refuse every large picture as cut.
+    tesmora_options o = options;
+    o.max_unreached_bytes = TESMORA_NO_LIMIT;
+    return JudgeGrp(prefix, o, TESMORA_JUDGE_PICTURE);
+}
+
 uint64_t GrpBytesNeeded(const tesmora_info& info) {
     uint64_t needed = UINT64_MAX;
     tesmora_stream_bound(&info, &needed);
