@@ -116,11 +116,11 @@ std::vector<HostileFile> HostilePictureFiles() {
          TESMORA_LIMIT_NONE},
         // Within the size limits: an end-of-bitmap leaves every pixel undefined.
         {"rle8-13377x13377.bmp", "an RLE8 BMP of 13377 x 13377 in 1,080 bytes", RleBmp(13377, 13377), TESMORA_OK,
-         TESMORA_LIMIT_NONE},
+         TESMORA_LIMIT_UNREACHED},
         {"rle4-13377x13377.bmp", "an RLE4 BMP of 13377 x 13377 in 120 bytes", RleBmp(13377, 13377, true), TESMORA_OK,
-         TESMORA_LIMIT_NONE},
+         TESMORA_LIMIT_UNREACHED},
         {"cut-13377x13377.png", "a palettised PNG of 13377 x 13377 holding one row, in 13.5 KB",
-         CutPalettePng(13377, 13377, 13378), TESMORA_OK, TESMORA_LIMIT_NONE},
+         CutPalettePng(13377, 13377, 13378), TESMORA_OK, TESMORA_LIMIT_UNREACHED},
         {"cut-8000x8000.png", "a palettised PNG of 8000 x 8000 holding 1 KB of rows, in 1.1 KB",
          CutPalettePng(8000, 8000, 1024), TESMORA_OK, TESMORA_LIMIT_NONE},
     };

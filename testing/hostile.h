@@ -15,7 +15,9 @@ struct HostileFile {
     std::string what;              // what it declares, for messages
     std::vector<uint8_t> bytes;
     tesmora_status status;         // the library's verdict with the default options
-    tesmora_limit limit;           // for TESMORA_ERR_LIMIT, the limit it meets first
+    tesmora_limit limit;           // for TESMORA_ERR_LIMIT, the limit it meets first; for a picture
+                                   // to pack, TESMORA_LIMIT_UNREACHED when its data leaves most
+                                   // of its pixels undefined (refused as cut short)
 };
 
 // The GRP files: each judged by tesmora_read_info with NULL options as `status` says.

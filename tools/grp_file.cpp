@@ -57,6 +57,11 @@ GrpVerdict DecodeGrp(const std::vector<uint8_t>& bytes, const tesmora_options& o
     tesmora_info info{};
     info.struct_size = sizeof info;
     tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), &o, &info);
+    if (status == TESMORA_ERR_LIMIT && info.limit == TESMORA_LIMIT_UNREACHED) {
+        // Cut by the most the stream's bytes can give: the count says by how much, in the words info gives.
+        o.judge = TESMORA_JUDGE_ALL;
+        status = tesmora_read_info(bytes.data(), bytes.size(), &o, &info);
+    }
     if (status != TESMORA_OK) return Verdict(status, info);
     size_t size = 0;
     status = tesmora_decoded_size(&info, TESMORA_FORMAT_INDEX8, 0, &size);

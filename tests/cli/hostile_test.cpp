@@ -57,7 +57,12 @@ TEST(Hostile, EveryGrpOfTheTableIsRefusedWithTheLibrarysWordsByInfoAndConvert) {
     for (const HostileFile& f : HostileGrpFiles()) cli::WriteBytes(dir / ("all/" + f.name), f.bytes);
     const cli::Run batch = cli::RunTesmora(dir.path(), "convert all -o all-out/");
     EXPECT_EQ(batch.status, 1);
-    EXPECT_TRUE(cli::Contains(batch.err, "converted 0, warnings 0, skipped 0, failed 8 (7 above the limits")) << batch.err;
+    size_t limited = 0;
+    for (const HostileFile& f : HostileGrpFiles()) limited += f.status == TESMORA_ERR_LIMIT;
+    EXPECT_TRUE(cli::Contains(batch.err, "converted 0, warnings 0, skipped 0, failed " +
+                                             std::to_string(HostileGrpFiles().size()) + " (" + std::to_string(limited) +
+                                             " above the limits"))
+        << batch.err;
 }
 
 TEST(Hostile, EveryPictureOfTheTableIsRefusedByPackFromItsHeader) {
@@ -67,8 +72,14 @@ TEST(Hostile, EveryPictureOfTheTableIsRefusedByPackFromItsHeader) {
         cli::WriteBytes(dir / f.name, f.bytes);
         const cli::Run pack = cli::RunTesmora(dir.path(), {"pack", f.name, "-o", "x.grp"});
         EXPECT_EQ(pack.status, 1);
-        EXPECT_TRUE(cli::Contains(pack.err, f.name + ": too large: ")) << pack.err;
-        EXPECT_TRUE(cli::Contains(pack.err, "(1 above the limits")) << pack.err;
+        if (f.limit == TESMORA_LIMIT_UNREACHED) {
+            // Cut short, from the header and the file's length: a damaged file, not a limit to raise.
+            EXPECT_TRUE(cli::Contains(pack.err, f.name + ": cut short: its data can define at most ")) << pack.err;
+            EXPECT_FALSE(cli::Contains(pack.err, "above the limits")) << pack.err;
+        } else {
+            EXPECT_TRUE(cli::Contains(pack.err, f.name + ": too large: ")) << pack.err;
+            EXPECT_TRUE(cli::Contains(pack.err, "(1 above the limits")) << pack.err;
+        }
         EXPECT_FALSE(fs::exists(dir / "x.grp"));
     }
 }
