@@ -78,13 +78,13 @@ int RunConvert(const Options& o) {
     if (!MakePlan(o, rules, &plan, &status)) return status;
     if (!RefuseTerminalOutput(o, plan, "convert", &status)) return status;
     MemoryBudget budget(o.maxMemory ? o.maxMemory : DefaultMemoryBudget());
-    const ConvertSettings settings{plan.format, LibraryOptions(LimitsFor(o.maxPixels)), &budget};
+    const ConvertSettings settings{plan.format, LibraryOptions(LimitsFor(o.maxPixels, o.maxUnreached)), &budget};
     BatchOptions batch;
     batch.threads = o.threads ? o.threads : DefaultThreads(budget.Total());
     batch.verbosity = o.verbosity;
     batch.doneWord = N_("converted");
     batch.skippedBefore = plan.skippedEntries;
-    batch.limitHint = _("above the limits: see --max-pixels and --max-memory");
+    batch.limitHint = _("above the limits: see --max-pixels, --max-unreached and --max-memory");
     return RunBatch(InputNames(plan.jobs), batch,
                     [&](size_t i) { return ConvertOne(o, settings, plan.jobs[i]); });
 }

@@ -64,7 +64,7 @@ int RunInfo(const Options& o) {
     Plan plan;
     int status = kExitOk;
     if (!MakePlan(o, rules, &plan, &status)) return status;
-    const tesmora_options options = LibraryOptions(LimitsFor(o.maxPixels));
+    const tesmora_options options = LibraryOptions(LimitsFor(o.maxPixels, o.maxUnreached));
     bool written = true;
     if (o.json) written &= PrintOutUtf8("[");
     for (size_t k = 0; k < plan.jobs.size(); ++k) {

@@ -106,13 +106,17 @@ JobResult PackOne(const Options& o, const PackSettings& s, const Job& job) {
         if (!refusal.empty()) return Failed(job, refusal + Format(_(" (%s raises it)"), {"--max-pixels"}), true);
     }
     // What the file's data can define at all, from its header and length: pixels left undefined
-    // count as those a cut GRP stream leaves unreached, refused before the picture is allocated.
+    // count as the pixel bytes a cut GRP stream leaves unreached (INDEX8: one a pixel), refused
+    // by the same limit before the picture is allocated.
     uint64_t definable = 0, declared = 0;
     const bool bounded = in.Size() && (png ? PngDefinablePixels(bytes.data(), bytes.size(), in.Size(), &definable, &declared)
                                            : BmpDefinablePixels(bytes.data(), bytes.size(), in.Size(), &definable, &declared));
-    if (bounded && declared - definable > kUndefinedPixelsAllowed)
-        return Failed(job, Format(_("cut short: its data can define at most %s of its %s pixels"),
-                                  {std::to_string(definable), std::to_string(declared)}));
+    if (bounded && declared - definable > s.limits.maxUnreachedBytes)
+        return Failed(job,
+                      Format(_("cut short: its data can define at most %s of its %s pixels"),
+                             {std::to_string(definable), std::to_string(declared)}) +
+                          Format(_(" (%s raises it)"), {"--max-unreached"}),
+                      true);
     const uint64_t pixels = uint64_t{width} * height;
     const uint64_t fileBytes = in.Size() ? in.Size() : s.budget->Total();
     const uint64_t peak = (in.Size() ? in.Size() : 0) +
@@ -160,7 +164,7 @@ bool ParseColour(const std::string& text, uint32_t* colour_ret) {
 int RunPack(const Options& o) {
     PlanRules rules{"pack", {".png", ".bmp"}, {".grp"}, true};
     PackSettings settings;
-    settings.limits = LimitsFor(o.maxPixels);
+    settings.limits = LimitsFor(o.maxPixels, o.maxUnreached);
     settings.limits.language = MessageLanguage();
     if (!o.background.empty()) {
         if (!ParseColour(o.background, &settings.background)) {
@@ -186,6 +190,6 @@ int RunPack(const Options& o) {
     batch.verbosity = o.verbosity;
     batch.doneWord = N_("packed");
     batch.skippedBefore = plan.skippedEntries;
-    batch.limitHint = _("above the limits: see --max-pixels and --max-memory");
+    batch.limitHint = _("above the limits: see --max-pixels, --max-unreached and --max-memory");
     return RunBatch(InputNames(plan.jobs), batch, [&](size_t i) { return PackOne(o, settings, plan.jobs[i]); });
 }

@@ -157,6 +157,21 @@ struct Parser {
                _("refuse pictures of more pixels than N (then the\nonly size limit), or none (default: 32768 a side\n"
                  "and 178956970 pixels, as the library)"))
             ->type_name("N");
+        sub->add_option_function<std::string>(
+               "--max-unreached",
+               [this](const std::string& v) {
+                   if (v == "none") {
+                       o.maxUnreached = UINT64_MAX;
+                       return;
+                   }
+                   if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 12 ||
+                       std::stoull(v) == 0)
+                       throw CLI::ValidationError("--max-unreached", _("a number of MiB above 0, or none"));
+                   o.maxUnreached = std::stoull(v) << 20;
+               },
+               _("refuse cut pictures that leave more than MIB of\npixels undefined, or none (default: 64, as the\n"
+                 "library)"))
+            ->type_name("MIB");
     }
 
     void AddBatch(CLI::App* sub, const char* word) {

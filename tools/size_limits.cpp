@@ -1,7 +1,8 @@
 #include "size_limits.h"
 
-PictureLimits LimitsFor(uint64_t maxPixels) {
+PictureLimits LimitsFor(uint64_t maxPixels, uint64_t maxUnreached) {
     PictureLimits l;
+    if (maxUnreached != 0) l.maxUnreachedBytes = maxUnreached;
     if (maxPixels == 0) return l;
     l.maxPixels = maxPixels;
     l.maxWidth = maxPixels;
@@ -17,6 +18,7 @@ tesmora_options LibraryOptions(const PictureLimits& limits) {
     o.max_height = limits.maxHeight;
     o.max_pixels = limits.maxPixels;
     o.max_output_bytes = limits.maxOutputBytes;
+    o.max_unreached_bytes = limits.maxUnreachedBytes;
     return o;
 }
 
