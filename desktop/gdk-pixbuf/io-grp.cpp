@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "loader_limits.h"
 #include "messages.h"
 #include "tesmora/tesmora.h"
 
@@ -95,11 +96,12 @@ bool JudgePrefix(GrpContext* context, GError** error) {
 // made: a call with no buffer stops at the limits or asks for the buffer.
 tesmora_status JudgeDecode(const GrpContext* context, int width, int height, tesmora_info* info) {
     info->struct_size = sizeof *info;
+    const tesmora_options limits = LoaderOptions();
     const tesmora_status status =
-        context->scaled ? tesmora_decode_scaled(context->data, context->length, nullptr, TESMORA_FORMAT_RGB8,
+        context->scaled ? tesmora_decode_scaled(context->data, context->length, &limits, TESMORA_FORMAT_RGB8,
                                                 static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0,
                                                 nullptr, 0, info)
-                        : tesmora_decode(context->data, context->length, nullptr, TESMORA_FORMAT_RGB8, 0, 0, nullptr,
+                        : tesmora_decode(context->data, context->length, &limits, TESMORA_FORMAT_RGB8, 0, 0, nullptr,
                                          0, info);
     return status == TESMORA_ERR_BUFFER_SIZE ? TESMORA_OK : status;
 }
@@ -157,12 +159,13 @@ bool Decode(GrpContext* context, GError** error) {
     const size_t stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf));
     guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
     const size_t size = gdk_pixbuf_get_byte_length(pixbuf);
+    const tesmora_options limits = LoaderOptions();
     const tesmora_status status =
         context->scaled
-            ? tesmora_decode_scaled(context->data, context->length, nullptr, TESMORA_FORMAT_RGB8,
+            ? tesmora_decode_scaled(context->data, context->length, &limits, TESMORA_FORMAT_RGB8,
                                     static_cast<uint32_t>(width), static_cast<uint32_t>(height), stride, pixels, size,
                                     &info)
-            : tesmora_decode(context->data, context->length, nullptr, TESMORA_FORMAT_RGB8, 0, stride, pixels, size,
+            : tesmora_decode(context->data, context->length, &limits, TESMORA_FORMAT_RGB8, 0, stride, pixels, size,
                              &info);
     if (status != TESMORA_OK) return Fail(context, status, &info, error);
     if (context->updatedFunc != nullptr) context->updatedFunc(pixbuf, 0, 0, width, height, context->userData);

@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QVariant>
 
+#include "loader_limits.h"
 #include "messages.h"
 #include "tesmora/tesmora.h"
 
@@ -93,8 +94,9 @@ bool ReadScaled(const QByteArray& data, const QSize& size, QImage* image) {
     const auto width = static_cast<uint32_t>(size.width()), height = static_cast<uint32_t>(size.height());
     tesmora_info info{};
     info.struct_size = sizeof info;
+    const tesmora_options limits = LoaderOptions();
     // With no buffer the library stops at its limits or asks for the buffer.
-    tesmora_status status = tesmora_decode_scaled(bytes, length, nullptr, TESMORA_FORMAT_RGB8, width, height, 0,
+    tesmora_status status = tesmora_decode_scaled(bytes, length, &limits, TESMORA_FORMAT_RGB8, width, height, 0,
                                                   nullptr, 0, &info);
     if (status != TESMORA_ERR_BUFFER_SIZE && status != TESMORA_OK) {
         WarnDeclined(status, &info);
@@ -102,7 +104,7 @@ bool ReadScaled(const QByteArray& data, const QSize& size, QImage* image) {
     }
     QImage picture;
     if (!MakeImage(size, QImage::Format_RGB888, &picture)) return false;
-    status = tesmora_decode_scaled(bytes, length, nullptr, TESMORA_FORMAT_RGB8, width, height,
+    status = tesmora_decode_scaled(bytes, length, &limits, TESMORA_FORMAT_RGB8, width, height,
                                    static_cast<size_t>(picture.bytesPerLine()), picture.bits(),
                                    static_cast<size_t>(picture.sizeInBytes()), &info);
     if (status != TESMORA_OK) {
@@ -118,7 +120,8 @@ bool ReadFull(const QByteArray& data, const tesmora_info& head, QImage* image) {
     const auto length = static_cast<size_t>(data.size());
     tesmora_info info{};
     info.struct_size = sizeof info;
-    tesmora_status status = tesmora_decode(bytes, length, nullptr, TESMORA_FORMAT_INDEX8, 0, 0, nullptr, 0, &info);
+    const tesmora_options limits = LoaderOptions();
+    tesmora_status status = tesmora_decode(bytes, length, &limits, TESMORA_FORMAT_INDEX8, 0, 0, nullptr, 0, &info);
     if (status != TESMORA_ERR_BUFFER_SIZE && status != TESMORA_OK) {
         WarnDeclined(status, &info);
         return false;
@@ -127,7 +130,7 @@ bool ReadFull(const QByteArray& data, const tesmora_info& head, QImage* image) {
     if (!MakeImage(QSize(static_cast<int>(head.width), static_cast<int>(head.height)), QImage::Format_Indexed8,
                    &picture))
         return false;
-    status = tesmora_decode(bytes, length, nullptr, TESMORA_FORMAT_INDEX8, 0, static_cast<size_t>(picture.bytesPerLine()),
+    status = tesmora_decode(bytes, length, &limits, TESMORA_FORMAT_INDEX8, 0, static_cast<size_t>(picture.bytesPerLine()),
                             picture.bits(), static_cast<size_t>(picture.sizeInBytes()), &info);
     if (status != TESMORA_OK) {
         WarnDeclined(status, &info);

@@ -40,6 +40,19 @@ words en C.UTF-8
 mkdir -p "$work/hostile"
 "$build/bin/tesmora_make_hostile" "$work/hostile" >"$work/hostile/list.txt"
 "$tests/pixbuf_check" hostile "$work/hostile"
+# TESMORA_MAX_PIXELS: the loaders' one size limit, named in their refusals; "none" lifts it.
+limited() {  # limited VALUE FILE WANTED: the loader's outcome for FILE under TESMORA_MAX_PIXELS=VALUE has WANTED
+  local out
+  out=$(TESMORA_MAX_PIXELS="$1" "$tests/pixbuf_check" load "$2")
+  [[ $out == *"$3"* ]] || { echo "TESMORA_MAX_PIXELS=$1 $(basename "$2"): \"$out\", wanted \"$3\""; exit 1; }
+}
+limited 100 "$work/fixtures/sample.grp" \
+  "too large: width 317 is above the limit of 100 (the environment variable TESMORA_MAX_PIXELS raises it)"
+limited 64350 "$work/fixtures/sample.grp" "317 x 203 is 64351 pixels, above the limit of 64350"
+limited 64351 "$work/fixtures/sample.grp" "load $work/fixtures/sample.grp: 317 x 203"
+limited none "$work/hostile/40000x40000.grp" ": cut: 40000 x 40000 needs"
+limited "not a number" "$work/hostile/40000x40000.grp" "too large: width 40000 is above the limit of 32768"
+echo "TESMORA_MAX_PIXELS: the loaders' limit, raised and lifted"
 QT_PLUGIN_PATH="$QT5_PLUGINS" "$tests/qt5_reader_check" --hostile "$work/hostile"
 QT_PLUGIN_PATH="$QT6_PLUGINS" "$tests/qt6_reader_check" --hostile "$work/hostile"
 # What streaming costs: printed, never asserted (and not under a sanitizer).

@@ -314,6 +314,15 @@ TESMORA_API int tesmora_probe(const void *data, size_t length);
 TESMORA_API tesmora_status tesmora_read_info(const void *data, size_t length, const tesmora_options *options,
                                              tesmora_info *info);
 
+/* Judges a width x height picture by the limits of `options` (width, height,
+ * then pixels) as tesmora_read_info judges a file's head: TESMORA_OK, or
+ * TESMORA_ERR_LIMIT with info's limit, limit_value and limit_needed set; info
+ * also gets the width and height (clamped to 32 bits), so tesmora_explain
+ * gives the sentence. For a caller that learns a picture's size from another
+ * format's header. TESMORA_ERR_ARGUMENT as for tesmora_read_info. */
+TESMORA_API tesmora_status tesmora_check_limits(uint64_t width, uint64_t height, const tesmora_options *options,
+                                                tesmora_info *info);
+
 /* The smallest row stride of `format` for `width` pixels, in *stride_ret.
  * TESMORA_ERR_ARGUMENT for an unknown format or a null stride_ret,
  * TESMORA_ERR_SIZE_OVERFLOW when it does not fit a size_t. */

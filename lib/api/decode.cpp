@@ -86,6 +86,19 @@ tesmora_status tesmora_read_info(const void* data, size_t length, const tesmora_
     return status;
 }
 
+tesmora_status tesmora_check_limits(uint64_t width, uint64_t height, const tesmora_options* options,
+                                    tesmora_info* info) {
+    Options o;
+    if (!InfoFits(info) || !ReadOptions(options, &o)) return TESMORA_ERR_ARGUMENT;
+    tesmora_info found{};
+    found.complete = -1;
+    found.width = width > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(width);
+    found.height = height > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(height);
+    const tesmora_status status = CheckSizeLimits(o, width, height, &found);
+    WriteInfo(found, info);
+    return status;
+}
+
 tesmora_status tesmora_min_stride(uint32_t width, tesmora_format format, size_t* stride_ret) {
     if (stride_ret == nullptr) return TESMORA_ERR_ARGUMENT;
     return RowSize(width, format, stride_ret);

@@ -49,13 +49,6 @@ void NoteHead(const GrpHead& h, tesmora_info* info) {
     }
 }
 
-tesmora_status CheckLimits(const Options& o, const tesmora_info& seen, tesmora_info* info) {
-    tesmora_status s = CheckLimit(TESMORA_LIMIT_WIDTH, seen.width, o.maxWidth, info);
-    if (s == TESMORA_OK) s = CheckLimit(TESMORA_LIMIT_HEIGHT, seen.height, o.maxHeight, info);
-    if (s == TESMORA_OK) s = CheckLimit(TESMORA_LIMIT_PIXELS, uint64_t{seen.width} * seen.height, o.maxPixels, info);
-    return s;
-}
-
 }  // namespace
 
 tesmora_status CheckLimit(tesmora_limit which, uint64_t needed, uint64_t limit, tesmora_info* info) {
@@ -64,6 +57,17 @@ tesmora_status CheckLimit(tesmora_limit which, uint64_t needed, uint64_t limit, 
     info->limit_value = limit;
     info->limit_needed = needed;
     return TESMORA_ERR_LIMIT;
+}
+
+tesmora_status CheckSizeLimits(const Options& o, uint64_t width, uint64_t height, tesmora_info* info) {
+    tesmora_status s = CheckLimit(TESMORA_LIMIT_WIDTH, width, o.maxWidth, info);
+    if (s == TESMORA_OK) s = CheckLimit(TESMORA_LIMIT_HEIGHT, height, o.maxHeight, info);
+    // Both at most 2^32 - 1 when they passed, or the product may be what overflows.
+    if (s == TESMORA_OK) {
+        const uint64_t pixels = width > UINT32_MAX || height > UINT32_MAX ? UINT64_MAX : width * height;
+        s = CheckLimit(TESMORA_LIMIT_PIXELS, pixels, o.maxPixels, info);
+    }
+    return s;
 }
 
 tesmora_status Judge(const void* data, size_t length, const Options& options, tesmora_judge judge,
@@ -100,7 +104,7 @@ tesmora_status Judge(const void* data, size_t length, const Options& options, te
     info->pixel_bytes_held = picture.pixelsHeld;
     if (status == TESMORA_ERR_DIMENSIONS || status == TESMORA_ERR_SIZE_OVERFLOW) info->pixel_bytes = 0;
     if (status != TESMORA_OK) return status;
-    status = CheckLimits(options, *info, info);
+    status = CheckSizeLimits(options, info->width, info->height, info);
     // Without the count, what the stream's length allows.
     if (status == TESMORA_OK && judge == TESMORA_JUDGE_PICTURE)
         status = CheckLimit(TESMORA_LIMIT_UNREACHED, UnreachedAtLeast(picture.sizes.pixelCount, container.streamLength),

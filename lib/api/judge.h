@@ -23,6 +23,9 @@ tesmora_status Judge(const void* data, size_t length, const Options& options, te
 // TESMORA_ERR_LIMIT with the numbers in `info` when `needed` is above `limit`.
 tesmora_status CheckLimit(tesmora_limit which, uint64_t needed, uint64_t limit, tesmora_info* info);
 
+// The limits of the options on a width x height picture: width, height, then pixels.
+tesmora_status CheckSizeLimits(const Options& options, uint64_t width, uint64_t height, tesmora_info* info);
+
 // The pixel bytes the stream of a judged picture gives, counted from token
 // lengths (head bytes are not pixels).
 uint32_t CountReached(const Judgement& judged);

@@ -743,3 +743,46 @@ TEST(LibraryInfo, CountStopsAtThePictureMidMatch) {
 }
 
 }  // namespace
+
+// A size learnt from another format's header, judged by the same limits and in the same order as a file's head.
+TEST(LibraryOptions, CheckLimitsOfASizeFromElsewhere) {
+    struct Case {
+        uint64_t width, height, maxWidth, maxHeight, maxPixels;
+        tesmora_status status;
+        uint32_t limit;
+        uint64_t needed;
+    };
+    const Case cases[] = {
+        {317, 203, 0, 0, 0, TESMORA_OK, TESMORA_LIMIT_NONE, 0},
+        {32768, 5461, 0, 0, 0, TESMORA_OK, TESMORA_LIMIT_NONE, 0},
+        {13378, 13378, 0, 0, 0, TESMORA_ERR_LIMIT, TESMORA_LIMIT_PIXELS, 13378ull * 13378},
+        {32769, 1, 0, 0, 0, TESMORA_ERR_LIMIT, TESMORA_LIMIT_WIDTH, 32769},
+        {40000, 40000, 0, 0, 0, TESMORA_ERR_LIMIT, TESMORA_LIMIT_WIDTH, 40000},  // width first
+        {1, 32769, 0, 0, 0, TESMORA_ERR_LIMIT, TESMORA_LIMIT_HEIGHT, 32769},
+        {100, 100, 0, 0, 10000, TESMORA_OK, TESMORA_LIMIT_NONE, 0},  // at the limit is within it
+        {100, 101, 0, 0, 10000, TESMORA_ERR_LIMIT, TESMORA_LIMIT_PIXELS, 10100},
+        {1ull << 40, 1ull << 40, TESMORA_NO_LIMIT, TESMORA_NO_LIMIT, TESMORA_NO_LIMIT, TESMORA_OK, 0, 0},
+        {1ull << 33, 1ull << 33, TESMORA_NO_LIMIT, TESMORA_NO_LIMIT, 0, TESMORA_ERR_LIMIT, TESMORA_LIMIT_PIXELS,
+         UINT64_MAX},
+    };
+    for (const Case& c : cases) {
+        tesmora_options o{};
+        o.struct_size = sizeof o;
+        o.max_width = c.maxWidth;
+        o.max_height = c.maxHeight;
+        o.max_pixels = c.maxPixels;
+        tesmora_info info{};
+        info.struct_size = sizeof info;
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_EQ(tesmora_check_limits(c.width, c.height, &o, &info), c.status) << name;
+        EXPECT_EQ(info.limit, c.limit) << name;
+        if (c.status == TESMORA_ERR_LIMIT) {
+            EXPECT_EQ(info.limit_needed, c.needed) << name;
+        }
+        EXPECT_EQ(info.width, c.width > UINT32_MAX ? UINT32_MAX : c.width) << name;
+    }
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    EXPECT_EQ(tesmora_check_limits(1, 1, nullptr, &info), TESMORA_OK);
+    EXPECT_EQ(tesmora_check_limits(1, 1, nullptr, nullptr), TESMORA_ERR_ARGUMENT);
+}
