@@ -116,6 +116,50 @@ static GdkPixbuf *feed(GdkPixbufLoader *loader, const guchar *data, gsize length
     return pixbuf ? g_object_ref(pixbuf) : NULL;
 }
 
+/* Rows announced by area-updated: one band after another from the top, each
+ * across the whole width, and the announced rows the library's already. */
+typedef struct {
+    const Expected *e;
+    int rows;     /* rows announced so far */
+    int bad;      /* an area out of order, or rows that differ */
+} Announced;
+
+static void on_area_updated(GdkPixbufLoader *loader, gint x, gint y, gint width, gint height, gpointer data) {
+    Announced *a = data;
+    GdkPixbuf *pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (x != 0 || y != a->rows || width != (gint)a->e->info.width || height <= 0 || pixbuf == NULL) {
+        a->bad = 1;
+        return;
+    }
+    const guchar *pixels = gdk_pixbuf_read_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (gint r = y; r < y + height; ++r)
+        if (memcmp(pixels + (size_t)r * stride, a->e->rgb + (size_t)r * width * 3, (size_t)width * 3) != 0) a->bad = 1;
+    a->rows = y + height;
+}
+
+/* Rows appear as the bytes arrive: half the file in 4096-byte chunks shows
+ * the rows it holds before the loader is closed. */
+static void check_incremental(const guchar *data, gsize length, const Expected *e, const char *file) {
+    if (!e->picture || !e->info.complete || e->info.height < 8 || length < 16384) return;
+    GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("grp", NULL);
+    Announced a = {e, 0, 0};
+    g_signal_connect(loader, "area-updated", G_CALLBACK(on_area_updated), &a);
+    gsize at = 0;
+    int ok = 1;
+    while (ok && at < length / 2) {
+        const gsize n = 4096;
+        ok = gdk_pixbuf_loader_write(loader, data + at, n, NULL);
+        at += n;
+    }
+    const int halfway = a.rows;
+    ok = ok && gdk_pixbuf_loader_write(loader, data + at, length - at, NULL);
+    ok = gdk_pixbuf_loader_close(loader, NULL) && ok;
+    check(ok && halfway > 0 && halfway < (int)e->info.height, "no rows before the end of the file", file);
+    check(!a.bad && a.rows == (int)e->info.height, "rows announced out of order, or not the library's", file);
+    g_object_unref(loader);
+}
+
 static void check_outcome(GdkPixbuf *pixbuf, GError *error, const Expected *e, const char *how, const char *file) {
     gchar *what;
     if (e->picture) {
@@ -171,6 +215,8 @@ static void check_file(const char *dir, const char *file, int status, int comple
         g_object_unref(loader);
         check_outcome(pixbuf, error, &e, how, file);
     }
+
+    check_incremental(data, length, &e, file);
 
     if (e.picture && length >= 4 && memcmp(data, "SZDD", 4) == 0) {
         /* Streamed with no type: the loader is chosen by the bytes alone. */
