@@ -16,10 +16,9 @@
 
 namespace {
 
-// Chunks smaller than this are gathered, up to kGathered bytes, before the
-// decoder sees them: a program that streams byte by byte pays a copy a byte,
-// not a call of the decoder, and its rows come at most that many bytes later.
-constexpr size_t kSmallChunk = 256;
+// Chunks that fit are gathered, up to kGathered bytes, before the decoder
+// sees them: a program that streams byte by byte pays a copy a byte, not a
+// call of the decoder, and its rows come at most that many bytes later.
 constexpr size_t kGathered = 4096;
 
 struct GrpContext {
@@ -113,17 +112,23 @@ void Announce(GrpContext* context) {
     context->firstNew = context->rowsMade;
 }
 
+// Later calls change nothing; nothing more is gathered either.
+void MarkFailed(GrpContext* context) {
+    context->failed = true;
+    context->gatheredLength = kGathered;
+}
+
 // After a call of the decoder: its verdict, or an error of our own found inside it.
 bool Settle(GrpContext* context, tesmora_status status, const tesmora_info* info, GError** error) {
     if (context->pending != nullptr) {
         g_propagate_error(error, context->pending);
         context->pending = nullptr;
-        context->failed = true;
+        MarkFailed(context);
         return false;
     }
     if (status != TESMORA_OK) {
         SetStatusError(status, info, error);
-        context->failed = true;
+        MarkFailed(context);
         return false;
     }
     Announce(context);
@@ -182,18 +187,31 @@ bool FeedGathered(GrpContext* context, GError** error) {
     return length == 0 || Feed(context, context->gathered, length, error);
 }
 
-gboolean LoadIncrement(gpointer data, const guchar* buf, guint size, GError** error) {
-    auto* context = static_cast<GrpContext*>(data);
+// Everything but a small chunk that fits: the calls of the decoder, kept out
+// of the common path so that it stays a copy.
+__attribute__((noinline)) gboolean LoadSlowly(GrpContext* context, const guchar* buf, guint size, GError** error) {
     if (context->failed) return FailedEarlier(error);
-    if (size < kSmallChunk) {
+    if (size < kGathered) {
         if (size > kGathered - context->gatheredLength && !FeedGathered(context, error)) return FALSE;
-        guchar* to = context->gathered + context->gatheredLength;
-        for (guint i = 0; i < size; ++i) to[i] = buf[i];
+        std::memcpy(context->gathered + context->gatheredLength, buf, size);
         context->gatheredLength += size;
         if (context->gatheredLength < kGathered) return TRUE;
         return FeedGathered(context, error) ? TRUE : FALSE;
     }
     return FeedGathered(context, error) && Feed(context, buf, size, error) ? TRUE : FALSE;
+}
+
+gboolean LoadIncrement(gpointer data, const guchar* buf, guint size, GError** error) {
+    auto* context = static_cast<GrpContext*>(data);
+    const size_t have = context->gatheredLength;
+    // A program streaming byte by byte: one byte kept; the gathered bytes never
+    // fill up here (nor after a failure, which marks them full).
+    if (size == 1 && have + 1 < kGathered) {
+        context->gathered[have] = *buf;
+        context->gatheredLength = have + 1;
+        return TRUE;
+    }
+    return LoadSlowly(context, buf, size, error);
 }
 
 gboolean StopLoad(gpointer data, GError** error) {

@@ -19,6 +19,7 @@
  *                                       words are in it too (Japanese checked for "ja")
  *   pixbuf_check load FILE [SIZE]       loads FILE once (at SIZE x SIZE) and prints the outcome,
  *                                       for peak memory measured from outside
+ *   pixbuf_check feed FILE CHUNK        loads FILE once through a loader fed CHUNK bytes at a time
  *   pixbuf_check bench GRP              prints what loading through gdk-pixbuf costs
  *                                       against the library's decode alone
  * The loaders cache and the MIME database come from the environment
@@ -707,6 +708,24 @@ static int run_load(const char *file, int size) {
     return 0;
 }
 
+/* Loads FILE once through a loader fed CHUNK bytes at a time, for counting
+ * what the loader's own code costs from outside (callgrind). */
+static int run_feed(const char *file, long chunk) {
+    guchar *data = NULL;
+    gsize length = 0;
+    if (chunk <= 0 || !g_file_get_contents(file, (gchar **)&data, &length, NULL)) return 1;
+    GError *error = NULL;
+    GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("grp", &error);
+    GdkPixbuf *pixbuf = loader ? feed(loader, data, length, (gsize)chunk, &error) : NULL;
+    printf("feed %s in chunks of %ld: %s\n", file, chunk, pixbuf ? "loaded" : error ? error->message : "no loader");
+    if (pixbuf) g_object_unref(pixbuf);
+    g_clear_error(&error);
+    if (loader) g_object_unref(loader);
+    g_free(data);
+    ++passed;
+    return 0;
+}
+
 int main(int argc, char **argv) {
     int usage = 1;
     if (argc == 3 && strcmp(argv[1], "cases") == 0) usage = run_cases(argv[2]);
@@ -717,9 +736,10 @@ int main(int argc, char **argv) {
     else if ((argc == 3 || argc == 4) && strcmp(argv[1], "load") == 0) usage = run_load(argv[2], argc == 4 ? atoi(argv[3]) : 0);
     else if (argc == 3 && strcmp(argv[1], "scaled") == 0) usage = run_scaled(argv[2]);
     else if (argc == 3 && strcmp(argv[1], "hostile") == 0) usage = run_hostile(argv[2]);
+    else if (argc == 4 && strcmp(argv[1], "feed") == 0) usage = run_feed(argv[2], atol(argv[3]));
     if (usage) {
         fprintf(stderr, "usage: pixbuf_check cases DIR | scaled DIR | hostile DIR | words DIR LANG | load FILE [SIZE] | "
-                        "thumbnail GRP PNG MAX | "
+                        "thumbnail GRP PNG MAX | feed FILE CHUNK | "
                         "screen SHOT GRP | "
                         "bench GRP\n");
         return 2;
