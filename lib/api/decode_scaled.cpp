@@ -47,7 +47,7 @@ tesmora_status ScaleInto(const void* data, size_t length, const Options& o, tesm
     }
     if (out == nullptr) return TESMORA_ERR_ARGUMENT;
     size_t sumsBytes;
-    if (!ScaledSumsBytes(width, &sumsBytes)) return TESMORA_ERR_NO_MEMORY;
+    if (!ScaledSumsBytes(width, judged.picture.head.width, &sumsBytes)) return TESMORA_ERR_NO_MEMORY;
     auto* window = static_cast<uint8_t*>(o.Allocate(kLzssStagedWindowSize));
     auto* sums = window != nullptr ? static_cast<uint64_t*>(o.Allocate(sumsBytes)) : nullptr;
     if (sums == nullptr) {

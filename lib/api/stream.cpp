@@ -155,7 +155,7 @@ tesmora_status StartPixels(tesmora_stream* s) {
     const GrpPicture& picture = s->judged.picture;
     if (scaled) {
         size_t sumsBytes;
-        if (!ScaledSumsBytes(width, &sumsBytes)) return s->Fail(TESMORA_ERR_NO_MEMORY);
+        if (!ScaledSumsBytes(width, picture.head.width, &sumsBytes)) return s->Fail(TESMORA_ERR_NO_MEMORY);
         s->sums = static_cast<uint64_t*>(o.Allocate(sumsBytes));
         if (s->sums == nullptr) return s->Fail(TESMORA_ERR_NO_MEMORY);
         ScaledTarget target{};

@@ -17,14 +17,20 @@ void TakeStretch(void* context, const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-bool ScaledSumsBytes(uint32_t width, size_t* bytes_ret) {
+bool ScaledSumsBytes(uint32_t width, uint32_t srcWidth, size_t* bytes_ret) {
     const size_t perPixel = 2 * 3 * sizeof(uint64_t);
     if (size_t{width} > SIZE_MAX / perPixel) return false;
-    *bytes_ret = size_t{width} * perPixel;
+    const size_t perColumn = sizeof(scaled::Columns::Span);
+    if (srcWidth == 0 || srcWidth > kScaledRowMemoryMax) {
+        *bytes_ret = size_t{width} * perPixel;
+        return true;
+    }
+    if (size_t{width} > (SIZE_MAX - kScaledRowMemoryMax) / (perPixel + perColumn)) return false;
+    *bytes_ret = size_t{width} * (perPixel + perColumn) + srcWidth;
     return true;
 }
 
-void ScaledFold::Begin(const GrpPicture& picture, const ScaledTarget& target, uint64_t* sums) {
+void ScaledFold::Begin(const GrpPicture& picture, const ScaledTarget& target, uint64_t* sums, bool rowsAlike) {
     using scaled::Columns;
     using scaled::Rows;
     const uint32_t srcWidth = picture.head.width;
@@ -35,6 +41,12 @@ void ScaledFold::Begin(const GrpPicture& picture, const ScaledTarget& target, ui
     w.rowsDone = 0;
     w.pixelsLeft = picture.sizes.pixelCount;
     w.skip = kGrpHeadSize;
+    // Behind the sums: the columns' spans, then one source row.
+    auto* spans = reinterpret_cast<scaled::Columns::Span*>(sums + 6 * size_t{target.width});
+    w.previous = rowsAlike ? reinterpret_cast<uint8_t*>(spans + target.width) : nullptr;
+    w.spans = spans;
+    w.alike = false;
+    w.pending = 0;
 
     Columns& c = w.columns;
     c.srcWidth = srcWidth;
@@ -46,6 +58,7 @@ void ScaledFold::Begin(const GrpPicture& picture, const ScaledTarget& target, ui
     }
     c.hrow = sums;
     c.Reset();
+    if (rowsAlike) c.MakeSpans(spans);
 
     Rows& r = w.rows;
     r.srcHeight = srcHeight;
@@ -64,6 +77,7 @@ void ScaledFold::Finish() {
     // then whole rows, each in time of the destination it covers.
     scaled::ScaledWriter& w = writer;
     const uint64_t srcHeight = w.rows.srcHeight;
+    w.Settle();
     w.pixelsLeft = 0;
     if (w.column > 0) {
         w.columns.AddRun(0, w.srcWidth - w.column);
@@ -76,7 +90,8 @@ void ScaledFold::Finish() {
 uint32_t DecodeGrpScaled(const SzddContainer& container, const GrpPicture& picture, const ScaledTarget& target,
                          uint8_t* window, uint64_t* sums) {
     ScaledFold fold;
-    fold.Begin(picture, target, sums);
+    const uint32_t srcWidth = picture.head.width;
+    fold.Begin(picture, target, sums, srcWidth <= kScaledRowMemoryMax);
     const size_t wanted = kGrpHeadSize + size_t{picture.sizes.pixelCount};
     const size_t produced =
         LzssExpandStaged(container.stream, container.streamLength, wanted, window, TakeStretch, &fold.writer);

@@ -37,7 +37,7 @@ void StreamPixels::BeginScaled(const GrpPicture& picture, const ScaledTarget& ta
     target_.emitted = Emitted;
     target_.context = this;
     scaledRowBytes_ = size_t{target.width} * (target.format == TESMORA_FORMAT_RGBA8 ? 4 : 3);
-    fold_.Begin(picture, target_, sums);
+    fold_.Begin(picture, target_, sums, picture.head.width <= kScaledRowMemoryMax);
 }
 
 void StreamPixels::Emitted(void* context, uint32_t y, const uint8_t* row) {
@@ -95,7 +95,7 @@ void StreamPixels::Put(const uint8_t* indices, size_t count) {
 
 void StreamPixels::Finish(bool fill) {
     if (scaled_) {
-        if (pixelsLeft_ > 0 || fold_.writer.rowsDone < height_) fold_.Finish();
+        fold_.Finish();
         pixelsLeft_ = 0;
         return;
     }
