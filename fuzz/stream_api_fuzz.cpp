@@ -78,15 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tesmora_stream* stream = nullptr;
     fuzz::Require(tesmora_stream_create(&options, &so, &stream) == TESMORA_OK, "create refused");
     uint32_t seed = 0x9E3779B9u ^ (uint32_t{in.option[3]} * 0x01000193u) ^ static_cast<uint32_t>(size);
+    // Every byte is fed, also after a verdict, which every later call repeats.
     tesmora_status fed = TESMORA_OK;
-    for (size_t at = 0; at < file.size() && fed == TESMORA_OK;) {
+    for (size_t at = 0; at < file.size();) {
         seed ^= seed << 13;
         seed ^= seed >> 17;
         seed ^= seed << 5;
         // Mostly short pieces, now and then a long one.
         size_t piece = (seed & 0xF00) == 0 ? 1 + (seed >> 12) % 4096 : 1 + (seed >> 12) % 19;
         if (piece > file.size() - at) piece = file.size() - at;
-        fed = tesmora_stream_feed(stream, file.bytes() + at, piece);
+        const tesmora_status now = tesmora_stream_feed(stream, file.bytes() + at, piece);
+        fuzz::Require(fed == TESMORA_OK || now == fed, "a verdict not kept");
+        fed = now;
         at += piece;
     }
     tesmora_info streamed{};

@@ -54,7 +54,8 @@ struct tesmora_stream {
     tesmora_stream_options settings;
     Phase phase = Phase::kPlacing;
     tesmora_status verdict = TESMORA_OK;
-    uint64_t fed = 0;           // bytes given in all
+    uint64_t fed = 0;           // bytes taken in, up to the pixels
+    uint64_t given = 0;         // bytes given in all, also after a verdict
     uint64_t start = 0;         // where the container starts
     unsigned signatureSeen = 0; // search: letters of "SZDD" matched so far
     uint8_t gathered[kGatherBytes];
@@ -243,6 +244,8 @@ tesmora_status tesmora_stream_create(const tesmora_options* options, const tesmo
 
 tesmora_status tesmora_stream_feed(tesmora_stream* s, const void* data, size_t length) {
     if (s == nullptr || (data == nullptr && length > 0)) return TESMORA_ERR_ARGUMENT;
+    if (s->phase == Phase::kFinished) return TESMORA_ERR_ARGUMENT;
+    s->given += length;
     const auto* bytes = static_cast<const uint8_t*>(data);
     while (length > 0) {
         switch (s->phase) {
@@ -297,7 +300,7 @@ tesmora_status tesmora_stream_finish(tesmora_stream* s, tesmora_info* info) {
     }
     if (s->phase == Phase::kStopped) s->phase = Phase::kFinished;
     if (s->settings.total_length == 0 && s->placed)
-        s->info.stored_length = s->fed > s->info.container_offset ? s->fed - s->info.container_offset : 0;
+        s->info.stored_length = s->given > s->info.container_offset ? s->given - s->info.container_offset : 0;
     if (info != nullptr) WriteInfo(s->info, info);
     return s->phase == Phase::kFailed ? s->verdict : TESMORA_OK;
 }

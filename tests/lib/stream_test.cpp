@@ -101,9 +101,15 @@ Outcome Streamed(const Bytes& file, const Ask& ask, size_t chunk, bool statedLen
     so.context = &c;
     tesmora_stream* stream = nullptr;
     EXPECT_EQ(tesmora_stream_create(ask.options, &so, &stream), TESMORA_OK);
+    // Every byte is fed, also after a verdict, which every later call repeats.
     tesmora_status fed = TESMORA_OK;
-    for (size_t at = 0; at < file.size() && fed == TESMORA_OK; at += chunk)
-        fed = tesmora_stream_feed(stream, file.data() + at, std::min(chunk, file.size() - at));
+    for (size_t at = 0; at < file.size(); at += chunk) {
+        const tesmora_status now = tesmora_stream_feed(stream, file.data() + at, std::min(chunk, file.size() - at));
+        if (fed != TESMORA_OK) {
+            EXPECT_EQ(now, fed) << "a verdict not kept";
+        }
+        fed = now;
+    }
     o.status = tesmora_stream_finish(stream, &o.info);
     if (fed != TESMORA_OK) {
         EXPECT_EQ(fed, o.status) << "feed and finish disagree";
@@ -227,6 +233,11 @@ TEST(Stream, OptionsActAsOnTheOneShotDecode) {
         {"at the wrong offset", WithPrefix(Bytes(100, 0), picture), with(TESMORA_CONTAINER_AT_OFFSET, 99, 0, 0)},
         {"unreached kept", cut, with(TESMORA_CONTAINER_PROBE, 0, TESMORA_OPTION_KEEP_UNREACHED, 0)},
         {"pixel limit", picture, with(TESMORA_CONTAINER_PROBE, 0, 0, 35)},
+        {"pixel limit, judged before the end", Encoded(90, 90), with(TESMORA_CONTAINER_PROBE, 0, 0, 35)},
+        {"sizes overflow, judged before the end", [] {
+             Bytes image = fixtures::MakeGrpImage(65536, 65537, fixtures::TestPalette(), Bytes(5000, 3));
+             return fixtures::PackAsLiterals(image);
+         }(), with(TESMORA_CONTAINER_PROBE, 0, 0, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
