@@ -113,6 +113,22 @@ struct Columns {
         const uint8_t* const colours = palette;
         const uint64_t* const lanes = packed;
         const uint64_t across = dstWidth;
+        if (srcWidth <= kLaneRun) {
+            // A column's weights add up to srcWidth, so its whole weighted sum
+            // fits each 21-bit lane: one word a column, split once.
+            for (const Span* s = spans; s != spans + across; ++s, h += 3) {
+                uint64_t sum = s->firstWeight * lanes[p[s->first]];
+                if (s->last != s->first) {
+                    uint64_t between = 0;
+                    for (const uint8_t* x = p + s->first + 1; x < p + s->last; ++x) between += lanes[*x];
+                    sum += across * between + s->lastWeight * lanes[p[s->last]];
+                }
+                h[0] = sum & kLaneMask;
+                h[1] = (sum >> 21) & kLaneMask;
+                h[2] = sum >> 42;
+            }
+            return;
+        }
         for (const Span* s = spans; s != spans + across; ++s, h += 3) {
             const uint8_t* c = colours + 3 * size_t{p[s->first]};
             const uint64_t w = s->firstWeight;

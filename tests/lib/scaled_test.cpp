@@ -149,6 +149,25 @@ TEST(ScaledDecode, RunsOfRowsAlike) {
     }
 }
 
+// Each way a row is folded: packed lanes up to 8224 pixels wide, channel by
+// channel beyond, and every row as it comes beyond 16384; rows alike or not.
+TEST(ScaledDecode, WideRowsEachWay) {
+    for (uint32_t w : {8224u, 8225u, 16384u, 16385u}) {
+        SCOPED_TRACE("width " + std::to_string(w));
+        Bytes pixels = fixtures::TestPixels(w, 5);
+        std::memcpy(&pixels[size_t{2} * w], &pixels[size_t{1} * w], w);  // row 2 as row 1
+        const Bytes file = EncodedPixels(w, 5, pixels);
+        const Decoded full = FullDecode(file);
+        ASSERT_EQ(full.status, TESMORA_OK);
+        for (const SizeCase& s : {SizeCase{7, 2, ""}, SizeCase{300, 3, ""}, SizeCase{1, 9, ""}}) {
+            Bytes out(size_t{s.w} * s.h * 3, kUntouched);
+            tesmora_info info{};
+            ASSERT_EQ(Scaled(file, TESMORA_FORMAT_RGB8, s.w, s.h, 0, &out, &info), TESMORA_OK);
+            ASSERT_EQ(out, BoxFilter(full, s.w, s.h)) << s.w << "x" << s.h;
+        }
+    }
+}
+
 // A row cut part way and the rows behind it, in closed form, against the real thing.
 TEST(ScaledDecode, UnreachedRowsArePaletteEntryZero) {
     const Bytes file = CutPicture(1500, 900, 2345);
