@@ -106,11 +106,13 @@ void StreamPixels::Finish(bool fill) {
         column_ = 0;
         return;
     }
-    // Index 0 behind the cut, and every later row the same row of index 0.
-    for (size_t x = column_; x < width_; ++x) std::memcpy(row_ + x * bytesPerPixel_, &colours_[0], bytesPerPixel_);
+    // Index 0 behind the cut (palette entry 0 in colour), and every later row
+    // the same row of it.
+    const uint32_t unreached = format_ == TESMORA_FORMAT_INDEX8 ? 0 : colours_[0];
+    for (size_t x = column_; x < width_; ++x) std::memcpy(row_ + x * bytesPerPixel_, &unreached, bytesPerPixel_);
     if (column_ > 0) {
         Hand(row_, width_ * bytesPerPixel_);
-        for (size_t x = 0; x < column_; ++x) std::memcpy(row_ + x * bytesPerPixel_, &colours_[0], bytesPerPixel_);
+        for (size_t x = 0; x < column_; ++x) std::memcpy(row_ + x * bytesPerPixel_, &unreached, bytesPerPixel_);
         column_ = 0;
     }
     while (y_ < height_) Hand(row_, width_ * bytesPerPixel_);

@@ -191,6 +191,12 @@ TEST(Stream, EveryCutInEveryChunkSize) {
         {"varied 13x7", Encoded(13, 7)},
         {"flat 61x9", Flat(61, 9)},
         {"behind a prefix", WithPrefix(Bytes(23, 'x'), Encoded(6, 5))},
+        {"palette entry 0 not black", [] {
+             Bytes palette = fixtures::TestPalette();
+             palette[0] = 0x41;  // index 0 is 0, its red 0x41
+             Bytes image = fixtures::MakeGrpImage(11, 6, palette, fixtures::TestPixels(11, 6));
+             return fixtures::PackAsLiterals(image);
+         }()},
     };
     for (const auto& f : kFiles) {
         for (size_t cut = 0; cut <= f.file.size(); ++cut) {
