@@ -391,7 +391,7 @@ TESMORA_API tesmora_status tesmora_pack(const void *pixels, size_t length, tesmo
  * one byte, that hands over each row as soon as the stream has produced it.
  * Same verdicts, limits and pixels as tesmora_decode (or
  * tesmora_decode_scaled) of all the bytes at once. Its memory is its handle
- * (about 10 KiB: the first bytes until the head is judged, the 4096-byte
+ * (about 12 KiB: the first bytes until the head is judged, the 4096-byte
  * window), one row of the output and, for a scaled picture, the sums of
  * tesmora_decode_scaled, all through the options' allocator; it never holds
  * the file or the picture, and keeps nothing after tesmora_stream_destroy.
@@ -430,8 +430,8 @@ typedef struct tesmora_stream_options {
     uint32_t struct_size;       /* sizeof(tesmora_stream_options) */
     uint32_t format;            /* a tesmora_format; 0 means TESMORA_FORMAT_INDEX8 */
     /* Every byte the stream will be given, from the first, when the caller
-     * knows it (a file's size); 0 when not. The limits on what a cut stream
-     * leaves unreached judge from it before a row is made. */
+     * knows it (a file's size); 0 when not. What the library judges from a
+     * file's length (stored_length) is then known as soon as the head is. */
     uint64_t total_length;
     tesmora_stream_head_fn head; /* may be null: the picture's size */
     tesmora_stream_row_fn row;   /* may be null: rows are made and dropped */
