@@ -119,9 +119,16 @@ struct Columns {
             for (const Span* s = spans; s != spans + across; ++s, h += 3) {
                 uint64_t sum = s->firstWeight * lanes[p[s->first]];
                 if (s->last != s->first) {
-                    uint64_t between = 0;
-                    for (const uint8_t* x = p + s->first + 1; x < p + s->last; ++x) between += lanes[*x];
-                    sum += across * between + s->lastWeight * lanes[p[s->last]];
+                    // Four at a time in two sums, so that the adds overlap.
+                    uint64_t between = 0, more = 0;
+                    const uint8_t* x = p + s->first + 1;
+                    const uint8_t* const stop = p + s->last;
+                    for (; stop - x >= 4; x += 4) {
+                        between += lanes[x[0]] + lanes[x[1]];
+                        more += lanes[x[2]] + lanes[x[3]];
+                    }
+                    for (; x < stop; ++x) between += lanes[*x];
+                    sum += across * (between + more) + s->lastWeight * lanes[p[s->last]];
                 }
                 h[0] = sum & kLaneMask;
                 h[1] = (sum >> 21) & kLaneMask;
