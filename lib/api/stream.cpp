@@ -307,18 +307,19 @@ tesmora_status tesmora_stream_finish(tesmora_stream* s, tesmora_info* info) {
         const uint64_t produced = s->lzss.produced;
         const uint64_t pixels = produced > kGrpHeadSize ? produced - kGrpHeadSize : 0;
         // A full-size picture whose stream left more unreached than the limit
-        // allows is refused before its missing rows are made.
+        // allows is refused, as tesmora_decode refuses it, before its missing
+        // rows are made.
         const bool full = s->sums == nullptr && s->outputCount > 0;
         if (full && CheckLimit(TESMORA_LIMIT_UNREACHED, s->info.pixel_bytes - pixels, s->options.maxUnreachedBytes,
                                &s->info) != TESMORA_OK) {
             s->Fail(TESMORA_ERR_LIMIT);
-        } else if (s->outputCount > 0) {
-            s->pixels.Finish(!s->options.KeepUnreached());
+        } else {
+            if (s->outputCount > 0) s->pixels.Finish(!s->options.KeepUnreached());
+            // Nothing to make (an empty picture or destination) counts as complete.
+            s->info.pixel_bytes_produced = static_cast<uint32_t>(s->outputCount > 0 ? pixels : 0);
+            s->info.complete = s->outputCount == 0 || s->info.pixel_bytes_produced == s->info.pixel_bytes ? 1 : 0;
+            s->phase = Phase::kFinished;
         }
-        // Nothing to make (an empty picture or destination) counts as complete.
-        s->info.pixel_bytes_produced = static_cast<uint32_t>(s->outputCount > 0 ? pixels : 0);
-        s->info.complete = s->outputCount == 0 || s->info.pixel_bytes_produced == s->info.pixel_bytes ? 1 : 0;
-        if (s->phase != Phase::kFailed) s->phase = Phase::kFinished;
     }
     if (s->phase == Phase::kStopped) s->phase = Phase::kFinished;
     if (s->settings.total_length == 0 && s->placed)

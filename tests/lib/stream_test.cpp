@@ -239,6 +239,11 @@ TEST(Stream, OptionsActAsOnTheOneShotDecode) {
         {"at the wrong offset", WithPrefix(Bytes(100, 0), picture), with(TESMORA_CONTAINER_AT_OFFSET, 99, 0, 0)},
         {"unreached kept", cut, with(TESMORA_CONTAINER_PROBE, 0, TESMORA_OPTION_KEEP_UNREACHED, 0)},
         {"pixel limit", picture, with(TESMORA_CONTAINER_PROBE, 0, 0, 35)},
+        {"unreached limit", cut, [&] {
+             tesmora_options o = with(TESMORA_CONTAINER_PROBE, 0, 0, 0);
+             o.max_unreached_bytes = 2;
+             return o;
+         }()},
         {"pixel limit, judged before the end", Encoded(90, 90), with(TESMORA_CONTAINER_PROBE, 0, 0, 35)},
         {"sizes overflow, judged before the end", [] {
              Bytes image = fixtures::MakeGrpImage(65536, 65537, fixtures::TestPalette(), Bytes(5000, 3));
