@@ -30,12 +30,41 @@ cp "$prefix/share/mime/packages/tesmora.xml" "$work/share/mime/packages/"
 update-mime-database "$work/share/mime" 2>/dev/null
 export XDG_DATA_DIRS="$work/share:$prefix/share:/usr/share"
 
-if command -v bwrap >/dev/null && bwrap --unshare-all --die-with-parent --ro-bind / / true 2>/dev/null; then
-  sandbox=bwrap
-  echo "glycin: with glycin's bwrap sandbox"
+# glycin's messages go to a log, shown when a check fails.
+check() {
+  "$build/desktop/tests/glycin_check" "$@" 2>>"$work/glycin.log" || { tail -n 40 "$work/glycin.log"; return 1; }
+}
+if bwrap --unshare-all --die-with-parent --ro-bind / / true 2>/dev/null; then
+  echo "glycin: in glycin's bwrap sandbox"
+  check bwrap cases "$work/fixtures"
+  check bwrap hostile "$work/hostile"
+elif [[ $(id -u) -eq 0 ]] && unshare --mount true 2>/dev/null &&
+     bwrap --unshare-ipc --unshare-pid --unshare-net --unshare-uts --ro-bind / / true 2>/dev/null; then
+  # Root, in a root without user namespaces (a chroot, a container): glycin's
+  # own bwrap command, its mounts and its seccomp filter, less the user
+  # namespace, through a bwrap that leaves that one out, bound over the real
+  # one in a mount namespace of this check's own.
+  echo "glycin: in glycin's bwrap sandbox (its mounts and seccomp filter) WITHOUT its user namespace: none can be made here"
+  cp "$(command -v bwrap)" "$work/real-bwrap"
+  cat >"$work/bwrap" <<SHIM
+#!/bin/bash
+args=()
+for a in "\$@"; do
+  if [[ "\$a" == --unshare-all ]]; then args+=(--unshare-ipc --unshare-pid --unshare-net --unshare-uts --unshare-cgroup-try)
+  else args+=("\$a"); fi
+done
+exec "$work/real-bwrap" "\${args[@]}"
+SHIM
+  chmod +x "$work/bwrap"
+  export -f check
+  export build work
+  unshare --mount --propagation private bash -c '
+    set -euo pipefail
+    mount --bind "$work/bwrap" "$(command -v bwrap)"
+    check bwrap cases "$work/fixtures"
+    check bwrap hostile "$work/hostile"'
 else
-  sandbox=none
   echo "glycin: WITHOUT glycin's sandbox: bwrap cannot make namespaces here"
+  check none cases "$work/fixtures"
+  check none hostile "$work/hostile"
 fi
-"$build/desktop/tests/glycin_check" "$sandbox" cases "$work/fixtures"
-"$build/desktop/tests/glycin_check" "$sandbox" hostile "$work/hostile"
