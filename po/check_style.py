@@ -18,6 +18,13 @@ TERMS = [
     (re.compile(r'ビット/'), '画素あたり N ビット (not ビット/ピクセル)'),
     (re.compile(r'透明を'), '透明色 (not 透明 as a noun)'),
     (re.compile(r'量子化'), '減色 (not 量子化)'),
+    (re.compile(r'インデックス(?!カラー)'), 'パレット番号 (not インデックス)'),
+    (re.compile(r'統合'), '（背景色と）合成 (not 統合, save in a quoted GIMP menu name)'),
+    (re.compile(r'拒否'), '断ります (not 拒否)'),
+    (re.compile(r'制限'), '上限 (not 制限)'),
+    (re.compile(r'切り詰め'), '途中で切れた (not 切り詰められた)'),
+    (re.compile(r'飛ば'), 'スキップ (not 飛ばす)'),
+    (re.compile(r'(\d|%\w+) 個の画素|画素が (\d|%\w+) 個'), 'N 画素 (not N 個の画素)'),
 ]
 for word in ['メモリ', 'フォルダ', 'ブラウザ', 'ビューア', 'ヘッダ', 'バッファ', 'ライブラリ', 'コンテナ',
              'ユーザ', 'バイナリ', 'ディレクトリ']:
@@ -31,6 +38,7 @@ RULES = TERMS + [
     (re.compile(r'。[ \u3000]'), 'no space after 「。」'),
     (re.compile(r'、[ \u3000]'), 'no space after 「、」'),
     (re.compile(r';'), 'no ";" in Japanese text'),
+    (re.compile(r"'[^']*'"), '「」 (not ASCII quotes) around a name in Japanese text'),
     (re.compile(KANA_OR_KANJI + r' ?\(|\( ?' + KANA_OR_KANJI + r'|' + KANA_OR_KANJI + r' ?\)|\) ?' + KANA_OR_KANJI),
      'full-width （） in Japanese text'),
 ]

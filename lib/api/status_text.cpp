@@ -26,7 +26,7 @@ const char* const kTexts[][kLanguages] = {
     {"pixels exceed the expanded length", "画素が展開後の長さに収まりません"},
     {"out of memory", "メモリーが足りません"},
     {"invalid argument", "引数が正しくありません"},
-    {"stride smaller than a row", "行の間隔が一行の長さより短くなっています"},
+    {"stride smaller than a row", "行の間隔が 1 行の長さより短くなっています"},
     {"output buffer too small", "出力バッファーが小さすぎます"},
     {"picture too large for a GRP file", "GRP ファイルにするには画像が大きすぎます"},
     {"picture above a limit", "画像が上限を超えています"},
@@ -70,7 +70,7 @@ Words kNotGrp = {"not a GRP image (the container holds something else)",
 Words kImageTooShort = {"truncated: the image is %1 bytes, less than its %2-byte head",
                         "途中で切れています。画像は %1 バイトで、%2 バイトのヘッダーより短くなっています"};
 Words kHeadCut = {"truncated: the stream ends after %1 bytes of the %2-byte head",
-                  "途中で切れています。%2 バイトのヘッダーのうち %1 バイトでストリームが終わっています"};
+                  "途中で切れています。%2 バイトのヘッダーのうち %1 バイトしかありません"};
 Words kDepth = {"unsupported depth: %1 bits per pixel (only %2-bit images are read)",
                 "対応していない色深度です。この画像は画素あたり %1 ビットで、読めるのは %2 ビットの画像だけです"};
 Words kDimensions = {"too large: width %1 or height %2 is above %3",
@@ -90,13 +90,13 @@ Words kLimitUnreached = {"cut: %1 x %2 needs %3 pixel bytes and the stream canno
                          "途中で切れています。%1 × %2 の画像には画素 %3 バイトが必要ですが、そのうち %4 バイトには"
                          "ストリームが届かず、届かない分の上限 %5 バイトを超えています"};
 Words kLengthUnheld = {"out of memory: expanded length %1 cannot be held",
-                       "メモリーが足りません。展開後の長さ %1 バイトを確保できません"};
+                       "メモリーが足りません。展開後の %1 バイトを確保できません"};
 Words kColours = {"too many colours: the picture has %1, a GRP image holds %2",
                   "色が多すぎます。この画像は %1 色ですが、GRP 画像に入るのは %2 色までです"};
 Words kTransparent = {"transparent: %1 pixels are not opaque, and a GRP image has no transparency",
-                      "透明な画素があります。%1 画素が不透明ではなく、GRP 画像は透明色を扱えません"};
+                      "透明な画素があります。GRP 画像は透明色を扱えませんが、%1 画素が不透明ではありません"};
 Words kTransparentOne = {"transparent: %1 pixel is not opaque, and a GRP image has no transparency",
-                         "透明な画素があります。%1 画素が不透明ではなく、GRP 画像は透明色を扱えません"};
+                         "透明な画素があります。GRP 画像は透明色を扱えませんが、%1 画素が不透明ではありません"};
 
 // "ja", "ja-JP", "ja_JP.UTF-8", "JA": Japanese; anything else English.
 Language LanguageOf(const char* tag) {

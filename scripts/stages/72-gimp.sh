@@ -262,10 +262,10 @@ if [[ $status -ne 0 || ! -f "$japanese" ]] || ! grep -qx done "$japanese"; then
   fail "GIMP under a Japanese locale did not finish (exit $status)"
 else
   expect "Japanese: the plug-in's own refusal" \
-    grep -qF "zero-width.grp: 0 x 5 の画像には画素がありません" "$japanese"
+    grep -qF "zero-width.grp: 0 × 5 の画像には画素がありません" "$japanese"
   # GLib puts a no-break space between a size and its unit.
   expect "GIMP's maximum new image size honoured, in Japanese, with the numbers and the way to raise it" \
-    bash -c 'grep -F "anime-317x203.grp: 317 x 203 の画像は GIMP で 62.8" "$1" |
+    bash -c 'grep -F "anime-317x203.grp: 317 × 203 の画像は GIMP で 62.8" "$1" |
       grep -F "KiB を使い、新しい画像の最大サイズ 32.0" | grep -qF "編集 > 設定 > システムリソース"' _ "$japanese"
   [[ $failed -eq 0 ]] || cat "$japanese"
   sed -n 's/^declined 20000x20000 /gimp: under ja_JP.UTF-8 the library says: /p' "$japanese"

@@ -154,7 +154,7 @@ TEST(PackPolicy, APaletteEntryThatIsTransparentIsRefusedToo) {
     EXPECT_EQ(cli::RunTesmora(dir.path(), "pack trns.png -o t.grp --background 000000").status, 0);
     // Under Japanese the reader's name for the picture is Japanese too.
     const cli::Run ja = cli::RunTesmoraInJapanese(dir.path(), "pack trns.png -o t.grp -f");
-    EXPECT_TRUE(cli::Contains(ja.err, "透明色のあるパレット PNG: 透明な画素があります。4 画素が")) << ja.err;
+    EXPECT_TRUE(cli::Contains(ja.err, "透明色のあるパレット PNG: 透明な画素があります。GRP 画像は透明色を扱えませんが、4 画素が")) << ja.err;
     EXPECT_EQ(cli::EnglishWords(ja.err), "") << ja.err;
 }
 
