@@ -159,7 +159,7 @@ std::string PngWriteRefusal(uint32_t width, uint32_t height) {
     return "";
 }
 
-bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how) {
+bool EncodePngLibpng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how) {
     if (picture.width == 0 || picture.height == 0 || picture.palette.size() != TESMORA_PALETTE_BYTES) return false;
     std::vector<png_bytep> rows(picture.height);
     for (uint32_t y = 0; y < picture.height; ++y)

@@ -181,10 +181,10 @@ std::string PngZlibWriteRefusal(uint32_t width, uint32_t height) {
 }
 
 PngCompression ChoosePngCompression(int level, double grpRatio) {
-    if (level >= 0) return {level, Z_DEFAULT_STRATEGY};
-    if (grpRatio < 0.95) return {6, Z_RLE};
-    if (grpRatio < 2) return {1, Z_DEFAULT_STRATEGY};
-    return {6, Z_DEFAULT_STRATEGY};
+    if (level >= 0) return {level, Z_DEFAULT_STRATEGY, false};
+    if (grpRatio < 0.95) return {6, Z_RLE, true};
+    if (grpRatio < 2) return {1, Z_DEFAULT_STRATEGY, true};
+    return {6, Z_DEFAULT_STRATEGY, false};
 }
 
 bool EncodePngZlib(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how) {
