@@ -4,6 +4,7 @@
 // Truecolour pictures keep their alpha.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bmp.h"
@@ -64,5 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(w == width && h == height);
     }
     if (known && !SizeRefusal(width, height, limits).empty()) Check(!ok);
+    // What `pack` judges the data can define: never more than the picture, and for a PNG or a
+    // plain BMP the reader gave whole, never less (the bound does not undercount).
+    uint64_t definable = 0, declared = 0;
+    const bool bounded = png ? PngDefinablePixels(data, prefix, size, &definable, &declared)
+                             : BmpDefinablePixels(data, prefix, size, &definable, &declared);
+    if (bounded) {
+        Check(definable <= declared);
+        const bool rle = !png && image.kind != nullptr && std::strncmp(image.kind, "RLE", 3) == 0;
+        if (ok && !rle) Check(definable == declared);
+    }
     return 0;
 }

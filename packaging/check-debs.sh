@@ -31,7 +31,9 @@ shopt -u nullglob
 [[ ${#changes[@]} -eq 1 && ${#debs[@]} -gt 0 ]] || { echo "deb check: no .changes and .debs in build/debs"; exit 1; }
 
 # --- Every declared package is built ----------------------------------------
-declared=$(sed -n 's/^Package: *//p' debian/control | sort | tr '\n' ' ')
+# (but for those the build profiles scripts/build-debs.sh chose leave out)
+profiles=$(cat build/debs/profiles 2>/dev/null || true)
+declared=$(DEB_BUILD_PROFILES="$profiles" dh_listpackages | sort | tr '\n' ' ')
 built=$(for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Package; done | sort | tr '\n' ' ')
 same "packages built" "$built" "$declared"
 

@@ -31,7 +31,19 @@ list_sources() {
     find . -path ./build -prune -o \( -type f -o -type l \) -print0
   fi
 }
-stamp=$(list_sources | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1)
+# A door this machine cannot build (cmake/doors.cmake, which says so in one line)
+# leaves its package out through debian/control's build profile. Where every door
+# is required (CI) the configure fails instead, and so does the build.
+profiles=()
+probe=build/debs-doors
+cmake -S . -B "$probe" -DTESMORA_PLUGIN=OFF -DTESMORA_TOOLS=OFF -DTESMORA_TESTS=OFF -DTESMORA_BENCH=OFF \
+  -DTESMORA_GIMP=ON >/dev/null 2>&1 || true
+if grep -qx TESMORA_GIMP "$probe/doors-left-out.txt" 2>/dev/null; then
+  echo "build-debs: without gimp-plugin-grp (build profile pkg.tesmora.nogimp): this machine cannot build the GIMP plug-in"
+  profiles+=(pkg.tesmora.nogimp)
+fi
+export DEB_BUILD_PROFILES="${profiles[*]}"
+stamp=$( (list_sources | LC_ALL=C sort -z | xargs -0 sha256sum; echo "profiles: ${profiles[*]}") | sha256sum | cut -d' ' -f1)
 out=build/debs
 if [[ -f "$out/stamp" && "$(cat "$out/stamp")" == "$stamp" ]] && compgen -G "$out/*.changes" >/dev/null; then
   echo "build-debs: the packages in $out are from these sources"
@@ -57,4 +69,5 @@ for f in $(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* [^ ]* [^ ]* //p' "
   cp "$work/$f" "$out/"
 done
 echo "$stamp" >"$out/stamp"
+echo "${profiles[*]}" >"$out/profiles"
 ls -l "$out"

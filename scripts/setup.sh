@@ -5,7 +5,10 @@
 #   bash scripts/setup.sh               # everything the tests need
 # A line "PACKAGE !COMMAND" installs PACKAGE only when no COMMAND is on PATH:
 # a tool the machine already has from elsewhere (npm with another Node) is
-# used as it is, never replaced. Nothing is removed or upgraded.
+# used as it is, never replaced. A line "PACKAGE @RELEASE" installs PACKAGE
+# only on that Debian release (VERSION_CODENAME in /etc/os-release: bookworm,
+# trixie), for what one release names otherwise or lacks; both conditions may
+# stand on one line. Nothing is removed or upgraded.
 # Needs root (or sudo) only when something is missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -24,12 +27,23 @@ fi
 exec 9>/tmp/tesmora-setup.lock
 flock 9
 
+# The release a "@RELEASE" line is matched against.
+release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+[[ -n "$release" ]] || echo "setup: /etc/os-release names no VERSION_CODENAME; lines for one release are left out" >&2
+
 missing=()
-while read -r pkg unless _; do
+while read -r pkg conditions; do
   [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-  if [[ "$unless" == '!'* ]] && command -v "${unless#!}" >/dev/null; then
-    continue
-  fi
+  wanted=1
+  for condition in $conditions; do
+    case "$condition" in
+      '!'*) ! command -v "${condition#!}" >/dev/null || wanted=0 ;;
+      '@'*) [[ "${condition#@}" == "$release" ]] || wanted=0 ;;
+      \#*) break ;;
+      *) echo "setup: $pkg: no such condition $condition" >&2; exit 2 ;;
+    esac
+  done
+  [[ $wanted -eq 1 ]] || continue
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
 done < <(cat "${lists[@]}")

@@ -9,7 +9,7 @@
 # is a file system of its own) is the real one: what COMMAND writes there stays.
 #   bash scripts/throwaway-root.sh COMMAND [ARG...]   (starts in the current folder)
 # Exits 77 with a one-line reason when no such root can be made here (not
-# root, no overlayfs); otherwise with COMMAND's status. COMMAND sees
+# root, no mount namespace, no overlayfs); otherwise with COMMAND's status. COMMAND sees
 # TESMORA_THROWAWAY_ROOT=1, so a check that installs packages can refuse to
 # run anywhere else.
 set -euo pipefail
@@ -21,6 +21,11 @@ fi
 # A namespace whose mounts stay its own needs / to be a mount point (in a plain chroot it is not).
 if ! mountpoint -q /; then
   echo "throwaway root: / is not a mount point here (a chroot?), so mounts could not be kept private"
+  exit 77
+fi
+# A container may refuse mount namespaces altogether (no CAP_SYS_ADMIN, a seccomp filter).
+if ! unshare --mount --propagation private true 2>/dev/null; then
+  echo "throwaway root: no private mount namespace can be made here (a container without the right?)"
   exit 77
 fi
 top=$(mktemp -d /tmp/tesmora-root.XXXXXX)

@@ -20,14 +20,15 @@ grep -q "file format $format" <<<"$dump" || say "not $format"
 grep -qE "^Magic[[:space:]]+$magic" <<<"$dump" || say "optional header magic is not $magic"
 
 # Export name table lines look like "[   0] GetPicture"; with ordinal base 1
-# the index is the ordinal less one.
+# the index is the ordinal less one. binutils 2.44 (Debian 13) puts the ordinal
+# and the hint between them: "[   0] +base[   1]  0000 GetPicture".
 expected=("GetPicture" "GetPictureInfo" "GetPluginInfo" "IsSupported"
           "GetPictureW" "GetPictureInfoW" "IsSupportedW" "GetPluginInfoW")
 names=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump")
 grep -qE "Ordinal Base[[:space:]]+1$" <<<"$dump" || say "ordinal base is not 1"
 grep -qE "Export Address Table[[:space:]]+0*${#expected[@]}$" <<<"$dump" || say "not exactly ${#expected[@]} exports"
 for i in "${!expected[@]}"; do
-  grep -qE "\[ +$i\] ${expected[$i]}$" <<<"$names" || say "${expected[$i]} is not at ordinal $((i + 1))"
+  grep -qE "\[ +$i\] (\+base\[ +$((i + 1))\] +[0-9a-f]+ )?${expected[$i]}$" <<<"$names" || say "${expected[$i]} is not at ordinal $((i + 1))"
 done
 
 allowed='^(kernel32|msvcrt|ucrtbase|ntdll|api-ms-win-crt-[a-z0-9-]+)\.dll$'
@@ -49,6 +50,13 @@ if [[ "$arch" == i386 ]]; then
     first_ret=$(grep -m1 -E '\sret' <<<"$body" || true)
     grep -q "ret *\\\$${pops[$i]}\$" <<<"$first_ret" ||
       say "${expected[$i]} does not end in ret \$${pops[$i]}: $first_ret"
+    # Hosts built with MSVC or Delphi keep the stack 4-byte aligned: each
+    # export aligns it to 16 itself before anything else (a call on a
+    # misaligned stack works either way while no code needs it, so the host
+    # test alone cannot tell).
+    prologue=$(awk '/^ *[0-9a-f]+:/ && n++ < 8' <<<"$body")
+    grep -qE 'and +\$0xfffffff0,%esp' <<<"$prologue" ||
+      say "${expected[$i]} does not align its stack to 16 bytes on entry"
   done
 fi
 

@@ -24,4 +24,10 @@ bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std:
 // (2048 are always enough); false when they are not there.
 bool BmpSizeFromPrefix(const uint8_t* bytes, size_t length, uint32_t* width_ret, uint32_t* height_ret);
 
+// The pixels a BMP of `fileBytes` bytes can define at most (RLE: what its
+// stream's length allows; else the whole rows it holds), and its width x
+// height, from the header in its first bytes; false when that is not there.
+bool BmpDefinablePixels(const uint8_t* bytes, size_t length, uint64_t fileBytes, uint64_t* definable_ret,
+                        uint64_t* pixels_ret);
+
 bool LooksLikeBmp(const uint8_t* bytes, size_t length);

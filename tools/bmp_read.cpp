@@ -166,6 +166,28 @@ bool BmpSizeFromPrefix(const uint8_t* bytes, size_t length, uint32_t* width_ret,
     return true;
 }
 
+bool BmpDefinablePixels(const uint8_t* bytes, size_t length, uint64_t fileBytes, uint64_t* definable_ret,
+                        uint64_t* pixels_ret) {
+    Head h;
+    std::string why;
+    if (!LooksLikeBmp(bytes, length) || !ReadHead(bytes, length, &h, &why)) return false;
+    const uint64_t pixels = uint64_t{h.width} * h.height;
+    const uint64_t held = fileBytes > h.pixelAt ? fileBytes - h.pixelAt : 0;
+    uint64_t definable;
+    if ((h.compression == kRle8 && h.bits == 8) || (h.compression == kRle4 && h.bits == 4)) {
+        // Each two bytes of the stream, a run or a literal's count, define at most 255 pixels;
+        // the rest of the picture is what an end-of-bitmap or a delta leaves undefined.
+        definable = held / 2 * 255;
+    } else {
+        // Rows padded to 4 bytes, as many as the file holds.
+        const uint64_t stride = ((uint64_t{h.width} * (h.bits ? h.bits : 1) + 31) / 32) * 4;
+        definable = stride ? held / stride * h.width : pixels;
+    }
+    *pixels_ret = pixels;
+    *definable_ret = definable < pixels ? definable : pixels;
+    return true;
+}
+
 bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret,
                const PictureLimits& limits) {
     if (!LooksLikeBmp(bytes, length)) return Fail(why_ret, _("not a BMP file"));
@@ -174,6 +196,7 @@ bool DecodeBmp(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std:
     if (h.width == 0 || h.height == 0) return Fail(why_ret, _("BMP has no pixels"));
     // Refused from the header, before the pixels are allocated.
     std::string refusal = SizeRefusal(h.width, h.height, limits);
+    image_ret->aboveLimit = !refusal.empty();
     if (!refusal.empty()) return Fail(why_ret, std::move(refusal));
     const bool palettised = h.bits == 1 || h.bits == 2 || h.bits == 4 || h.bits == 8;
     const bool rle = (h.compression == kRle8 && h.bits == 8) || (h.compression == kRle4 && h.bits == 4);

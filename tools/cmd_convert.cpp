@@ -27,7 +27,7 @@ JobResult ConvertOne(const Options& o, const ConvertSettings& s, const Job& job)
     std::string why;
     if (!OpenJobInput(job, &in, kJudgeBytes, &bytes, &why)) return Failed(job, why);
     // The first bytes judge the file and its size before anything else is read or held.
-    const GrpVerdict head = JudgeGrp(bytes, s.options, TESMORA_JUDGE_PICTURE);
+    const GrpVerdict head = JudgeGrpHead(bytes, s.options);
     if (!head.IsPicture()) return Failed(job, head.words, head.status == TESMORA_ERR_LIMIT);
     if (head.info.flags & TESMORA_INFO_EMPTY)
         return Failed(job, Format(_("%s; a picture with no pixels is not converted (no PNG or BMP reader opens one)"),
@@ -78,13 +78,13 @@ int RunConvert(const Options& o) {
     if (!MakePlan(o, rules, &plan, &status)) return status;
     if (!RefuseTerminalOutput(o, plan, "convert", &status)) return status;
     MemoryBudget budget(o.maxMemory ? o.maxMemory : DefaultMemoryBudget());
-    const ConvertSettings settings{plan.format, LibraryOptions(LimitsFor(o.maxPixels)), &budget};
+    const ConvertSettings settings{plan.format, LibraryOptions(LimitsFor(o.maxPixels, o.maxUnreached)), &budget};
     BatchOptions batch;
     batch.threads = o.threads ? o.threads : DefaultThreads(budget.Total());
     batch.verbosity = o.verbosity;
     batch.doneWord = N_("converted");
     batch.skippedBefore = plan.skippedEntries;
-    batch.limitHint = _(" (%s above the limits: see --max-pixels and --max-memory)");
+    batch.limitHint = _(" (%s above the limits: see --max-pixels, --max-unreached and --max-memory)");
     return RunBatch(InputNames(plan.jobs), batch,
                     [&](size_t i) { return ConvertOne(o, settings, plan.jobs[i]); });
 }

@@ -48,7 +48,7 @@ bool ReadAndJudge(const Job& job, const tesmora_options& options, std::vector<ui
                   uint64_t* stored_ret, std::string* why) {
     InputFile in;
     if (!OpenJobInput(job, &in, kJudgeBytes, bytes, why)) return false;
-    *v = JudgeGrp(*bytes, options, TESMORA_JUDGE_PICTURE);
+    *v = JudgeGrpHead(*bytes, options);
     *stored_ret = in.Size() ? in.Size() : bytes->size();
     if (!v->IsPicture()) return true;
     if (!ReadJobRest(&in, GrpBytesNeeded(v->info), bytes, why)) return false;
@@ -64,7 +64,7 @@ int RunInfo(const Options& o) {
     Plan plan;
     int status = kExitOk;
     if (!MakePlan(o, rules, &plan, &status)) return status;
-    const tesmora_options options = LibraryOptions(LimitsFor(o.maxPixels));
+    const tesmora_options options = LibraryOptions(LimitsFor(o.maxPixels, o.maxUnreached));
     // Several files, or a folder of them, end with a count as convert and pack do.
     bool summary = !o.json && plan.jobs.size() > 1;
     for (const std::string& arg : o.inputs) summary = summary || (arg != "-" && IsDirectory(PathFromArgument(arg)));

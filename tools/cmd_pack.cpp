@@ -104,8 +104,20 @@ JobResult PackOne(const Options& o, const PackSettings& s, const Job& job) {
     if (!png && !LooksLikeBmp(bytes.data(), bytes.size())) return Failed(job, _("not a PNG or BMP picture"));
     if (known) {
         const std::string refusal = SizeRefusal(width, height, s.limits);
-        if (!refusal.empty()) return Failed(job, refusal, true);
+        if (!refusal.empty()) return Failed(job, refusal + Format(_(" (%s raises it)"), {"--max-pixels"}), true);
     }
+    // What the file's data can define at all, from its header and length: pixels left undefined
+    // count as the pixel bytes a cut GRP stream leaves unreached (INDEX8: one a pixel), refused
+    // by the same limit before the picture is allocated.
+    uint64_t definable = 0, declared = 0;
+    const bool bounded = in.Size() && (png ? PngDefinablePixels(bytes.data(), bytes.size(), in.Size(), &definable, &declared)
+                                           : BmpDefinablePixels(bytes.data(), bytes.size(), in.Size(), &definable, &declared));
+    if (bounded && declared - definable > s.limits.maxUnreachedBytes)
+        return Failed(job,
+                      Format(_("cut short: its data can define at most %s of its %s pixels"),
+                             {std::to_string(definable), std::to_string(declared)}) +
+                          Format(_(" (%s raises it)"), {"--max-unreached"}),
+                      true);
     const uint64_t pixels = uint64_t{width} * height;
     const uint64_t fileBytes = in.Size() ? in.Size() : s.budget->Total();
     const uint64_t peak = (in.Size() ? in.Size() : 0) +
@@ -123,7 +135,7 @@ JobResult PackOne(const Options& o, const PackSettings& s, const Job& job) {
     LoadedImage image;
     const bool ok = png ? DecodePng(bytes.data(), bytes.size(), &image, &why, s.limits)
                         : DecodeBmp(bytes.data(), bytes.size(), &image, &why, s.limits);
-    if (!ok) return Failed(job, why, why.rfind("too large", 0) == 0);
+    if (!ok) return Failed(job, why, image.aboveLimit);
     std::vector<uint8_t>().swap(bytes);
     IndexedPicture picture;
     std::vector<std::string> warnings;
@@ -154,7 +166,8 @@ bool ParseColour(const std::string& text, uint32_t* colour_ret) {
 int RunPack(const Options& o) {
     PlanRules rules{"pack", {".png", ".bmp"}, {".grp"}, true};
     PackSettings settings;
-    settings.limits = LimitsFor(o.maxPixels);
+    settings.limits = LimitsFor(o.maxPixels, o.maxUnreached);
+    settings.limits.language = MessageLanguage();
     if (!o.background.empty()) {
         if (!ParseColour(o.background, &settings.background)) {
             PrintErr("tesmora pack: " + Format(_("--background takes a colour as #RRGGBB, not %s"), {DisplayText(o.background)}) +
@@ -179,6 +192,6 @@ int RunPack(const Options& o) {
     batch.verbosity = o.verbosity;
     batch.doneWord = N_("packed");
     batch.skippedBefore = plan.skippedEntries;
-    batch.limitHint = _(" (%s above the limits: see --max-pixels and --max-memory)");
+    batch.limitHint = _(" (%s above the limits: see --max-pixels, --max-unreached and --max-memory)");
     return RunBatch(InputNames(plan.jobs), batch, [&](size_t i) { return PackOne(o, settings, plan.jobs[i]); });
 }

@@ -47,8 +47,10 @@ const char* const kExitText = N_(
     "Limits: pictures above --max-pixels (by default the library's: 32768 a\n"
     "side, 178956970 pixels) are refused from their header, before anything is\n"
     "allocated; the jobs of a run hold no more than --max-memory together (by\n"
-    "default half of the memory, or of the cgroup's limit). pack holds about 21\n"
-    "bytes a pixel (29 when quantising), convert about 3.\n"
+    "default half of the memory, or of the cgroup's limit, and at most 1024\n"
+    "MiB). pack holds about 21 bytes a pixel (29 when quantising), convert about\n"
+    "3. A picture file whose data cannot define most of its pixels is refused as\n"
+    "cut short before they are allocated.\n"
     "\n"
     "Exit status: 0 all went well (files skipped because their output exists\n"
     "count as well), 1 a file failed (or, with --strict, was cut), 2 the command\n"
@@ -188,6 +190,21 @@ struct Parser {
                _("refuse pictures of more pixels than N (then the\nonly size limit), or none (default: 32768 a side\n"
                  "and 178956970 pixels, as the library)"))
             ->type_name("N");
+        sub->add_option_function<std::string>(
+               "--max-unreached",
+               [this](const std::string& v) {
+                   if (v == "none") {
+                       o.maxUnreached = UINT64_MAX;
+                       return;
+                   }
+                   if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || v.size() > 12 ||
+                       std::stoull(v) == 0)
+                       throw CLI::ValidationError("--max-unreached", _("a number of MiB above 0, or none"));
+                   o.maxUnreached = std::stoull(v) << 20;
+               },
+               _("refuse cut pictures that leave more than MIB of\npixels undefined, or none (default: 64, as the\n"
+                 "library)"))
+            ->type_name("MIB");
     }
 
     void AddBatch(CLI::App* sub, const char* word) {
@@ -201,7 +218,7 @@ struct Parser {
                    o.maxMemory = std::stoull(v) << 20;
                },
                _("MiB the jobs of the run hold together at most; a\nfile that needs more is refused (default: half\n"
-                 "of the memory)"))
+                 "of the memory, at most 1024)"))
             ->type_name("MIB");
         sub->add_flag("-f,--force", o.force, _("replace outputs that exist (otherwise they are\nkept and the file is "
                                                "skipped); write to a terminal"));

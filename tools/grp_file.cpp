@@ -34,9 +34,18 @@ GrpVerdict JudgeGrp(const std::vector<uint8_t>& bytes, const tesmora_options& op
     return Verdict(status, info);
 }
 
+GrpVerdict JudgeGrpHead(const std::vector<uint8_t>& prefix, const tesmora_options& options) {
+    // What the stream reaches is for the whole file to say: judged from a prefix, the most its
+    // bytes could give would refuse every large picture as cut.
+    tesmora_options o = options;
+    o.max_unreached_bytes = TESMORA_NO_LIMIT;
+    return JudgeGrp(prefix, o, TESMORA_JUDGE_PICTURE);
+}
+
 uint64_t GrpBytesNeeded(const tesmora_info& info) {
-    const uint64_t expanded = info.expanded_length;
-    return info.container_offset + 14 + expanded + expanded / 8 + 16;
+    uint64_t needed = UINT64_MAX;
+    tesmora_stream_bound(&info, &needed);
+    return needed;
 }
 
 GrpVerdict DecodeGrp(const std::vector<uint8_t>& bytes, const tesmora_options& options, IndexedPicture* picture_ret) {
@@ -48,6 +57,11 @@ GrpVerdict DecodeGrp(const std::vector<uint8_t>& bytes, const tesmora_options& o
     tesmora_info info{};
     info.struct_size = sizeof info;
     tesmora_status status = tesmora_read_info(bytes.data(), bytes.size(), &o, &info);
+    if (status == TESMORA_ERR_LIMIT && info.limit == TESMORA_LIMIT_UNREACHED) {
+        // Cut by the most the stream's bytes can give: the count says by how much, in the words info gives.
+        o.judge = TESMORA_JUDGE_ALL;
+        status = tesmora_read_info(bytes.data(), bytes.size(), &o, &info);
+    }
     if (status != TESMORA_OK) return Verdict(status, info);
     size_t size = 0;
     status = tesmora_decoded_size(&info, TESMORA_FORMAT_INDEX8, 0, &size);

@@ -25,6 +25,10 @@ std::string Explain(tesmora_status status, const tesmora_info* info);
 // `judge` TESMORA_JUDGE_PICTURE judges from the first bytes alone.
 GrpVerdict JudgeGrp(const std::vector<uint8_t>& bytes, const tesmora_options& options,
                     uint32_t judge = TESMORA_JUDGE_ALL);
+// The verdict of a file's first bytes (as OpenJobInput reads them): the
+// container, the head, the sizes and the size limits; the limit on what the
+// stream leaves unreached is judged with the rest of the file.
+GrpVerdict JudgeGrpHead(const std::vector<uint8_t>& prefix, const tesmora_options& options);
 
 // tesmora_decode into indices and palette, top row first. For a picture the
 // verdict is the same as JudgeGrp's; `picture_ret` is filled only then.

@@ -22,6 +22,7 @@ struct Options {
     bool strict = false;
     uint64_t maxPixels = 0;  // --max-pixels: 0 the library's default, UINT64_MAX none
     uint64_t maxMemory = 0;  // --max-memory in bytes: 0 the default budget (tools/resources.h)
+    uint64_t maxUnreached = 0;  // --max-unreached in bytes: 0 the library's default, UINT64_MAX none
     int pngLevel = -1;       // convert: zlib level of PNG outputs, -1 the default (--fast 1, --best 9)
     Verbosity verbosity = Verbosity::kNormal;
 };

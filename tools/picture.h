@@ -31,4 +31,5 @@ struct LoadedImage {
     IndexedPicture indexed;
     RgbaPicture truecolor;
     const char* kind = "";
+    bool aboveLimit = false;  // refused by a limit of the header's sizes (the reason is the library's)
 };

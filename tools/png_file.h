@@ -76,4 +76,10 @@ const char* KindOf(int colourType, bool transparency);
 // first 24 bytes; false when they are not there.
 bool PngSizeFromPrefix(const uint8_t* bytes, size_t length, uint32_t* width_ret, uint32_t* height_ret);
 
+// The pixels a PNG of `fileBytes` bytes can define at most (deflate's
+// greatest expansion on the whole file), and its width x height, from the
+// IHDR chunk in its first 29 bytes; false when that is not there.
+bool PngDefinablePixels(const uint8_t* bytes, size_t length, uint64_t fileBytes, uint64_t* definable_ret,
+                        uint64_t* pixels_ret);
+
 bool LooksLikePng(const uint8_t* bytes, size_t length);

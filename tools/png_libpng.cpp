@@ -64,7 +64,10 @@ void PrepareRows(png_structp png, png_infop info, ReadJob* job) {
     const int colourType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
     *job->refusal = SizeRefusal(width, height, *job->limits);
-    if (!job->refusal->empty()) png_error(png, job->refusal->c_str());
+    if (!job->refusal->empty()) {
+        job->image->aboveLimit = true;
+        png_error(png, job->refusal->c_str());
+    }
 
     const bool palettised = colourType == PNG_COLOR_TYPE_PALETTE;
     const bool grey = (colourType & PNG_COLOR_MASK_COLOR) == 0;

@@ -169,6 +169,24 @@ bool PngSizeFromPrefix(const uint8_t* bytes, size_t length, uint32_t* width_ret,
     return true;
 }
 
+bool PngDefinablePixels(const uint8_t* bytes, size_t length, uint64_t fileBytes, uint64_t* definable_ret,
+                        uint64_t* pixels_ret) {
+    if (!LooksLikePng(bytes, length) || length < 29 || std::memcmp(bytes + 12, "IHDR", 4) != 0) return false;
+    const uint64_t width = Be32(bytes + 16), height = Be32(bytes + 20);
+    const unsigned depth = bytes[24], colourType = bytes[25];
+    const unsigned channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const uint64_t bitsPerPixel = uint64_t{channels} * (depth ? depth : 1);
+    // Deflate gives at most 1032 bytes for each byte it stores (258 from a
+    // match of a few bits); every pixel row, of every pass when interlaced,
+    // also takes a filter byte, and the picture's rows are at least its height.
+    const uint64_t rawBytes = fileBytes > UINT64_MAX / 1032 ? UINT64_MAX : fileBytes * 1032;
+    const uint64_t pixelBytes = rawBytes > height ? rawBytes - height : 0;
+    const uint64_t definable = pixelBytes > UINT64_MAX / 8 ? UINT64_MAX : pixelBytes * 8 / bitsPerPixel;
+    *pixels_ret = width * height;
+    *definable_ret = definable < *pixels_ret ? definable : *pixels_ret;
+    return true;
+}
+
 bool LooksLikePng(const uint8_t* bytes, size_t length) {
     return length >= sizeof kSignature && std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
 }
@@ -259,6 +277,7 @@ bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, 
             // Refused before any pixel data is gathered.
             if (h.width != 0 && h.height != 0) {
                 const std::string refusal = SizeRefusal(h.width, h.height, limits);
+                image_ret->aboveLimit = !refusal.empty();
                 if (!refusal.empty()) return Fail(why_ret, refusal.c_str());
             }
         } else if (!haveHeader) {

@@ -99,7 +99,8 @@ uint64_t DefaultMemoryBudget() {
     }
 #endif
     if (!total) total = uint64_t{2} << 30;
-    return total / 2;
+    // Half the memory, and never more than a desktop spares a batch beside its other programs.
+    return std::min(total / 2, kMaxDefaultMemoryBudget);
 }
 
 unsigned DefaultThreads(uint64_t budget) {

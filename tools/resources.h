@@ -12,7 +12,10 @@ unsigned UsableProcessors();
 // The memory a batch may hold across its jobs when --max-memory is not
 // given: half of the physical memory, or of the cgroup's memory.max when
 // that is less.
+// The smaller of half the memory (or of the cgroup's limit) and
+// kMaxDefaultMemoryBudget.
 uint64_t DefaultMemoryBudget();
+constexpr uint64_t kMaxDefaultMemoryBudget = uint64_t{1} << 30;
 
 // Each job of the default -j has at least this much of the budget.
 constexpr uint64_t kBudgetPerThread = 64u << 20;

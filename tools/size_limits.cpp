@@ -1,7 +1,8 @@
 #include "size_limits.h"
 
-PictureLimits LimitsFor(uint64_t maxPixels) {
+PictureLimits LimitsFor(uint64_t maxPixels, uint64_t maxUnreached) {
     PictureLimits l;
+    if (maxUnreached != 0) l.maxUnreachedBytes = maxUnreached;
     if (maxPixels == 0) return l;
     l.maxPixels = maxPixels;
     l.maxWidth = maxPixels;
@@ -17,25 +18,19 @@ tesmora_options LibraryOptions(const PictureLimits& limits) {
     o.max_height = limits.maxHeight;
     o.max_pixels = limits.maxPixels;
     o.max_output_bytes = limits.maxOutputBytes;
+    o.max_unreached_bytes = limits.maxUnreachedBytes;
     return o;
 }
 
 std::string SizeRefusal(uint64_t width, uint64_t height, const PictureLimits& limits) {
+    const tesmora_options options = LibraryOptions(limits);
     tesmora_info info{};
     info.struct_size = sizeof info;
-    info.width = width > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(width);
-    info.height = height > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(height);
-    // Checked in the library's order: width, height, then their product.
-    if (width > limits.maxWidth) {
-        info.limit = TESMORA_LIMIT_WIDTH, info.limit_value = limits.maxWidth, info.limit_needed = width;
-    } else if (height > limits.maxHeight) {
-        info.limit = TESMORA_LIMIT_HEIGHT, info.limit_value = limits.maxHeight, info.limit_needed = height;
-    } else if (width * height > limits.maxPixels) {
-        info.limit = TESMORA_LIMIT_PIXELS, info.limit_value = limits.maxPixels, info.limit_needed = width * height;
-    } else {
-        return "";
-    }
-    char text[256];
-    tesmora_explain(TESMORA_ERR_LIMIT, &info, nullptr, text, sizeof text);
-    return text;
+    const tesmora_status status = tesmora_check_limits(width, height, &options, &info);
+    if (status == TESMORA_OK) return "";
+    const size_t n = tesmora_explain(status, &info, limits.language, nullptr, 0);
+    std::string words(n + 1, '\0');
+    tesmora_explain(status, &info, limits.language, &words[0], words.size());
+    words.resize(n);
+    return words;
 }

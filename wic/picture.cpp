@@ -16,11 +16,10 @@ namespace {
 // 14-byte container header. Only a picture's pixels can lie further.
 constexpr size_t kHeadRead = 64 * 1024;
 
-// The most stream bytes a picture can use: each of its expanded bytes costs
-// at most one stream byte and every eighth token a flag byte.
+// The most bytes of the file the picture's decode can use, as the library says.
 size_t StreamBytesUsed(const tesmora_info& info) {
-    const uint64_t expanded = uint64_t{TESMORA_HEAD_BYTES} + info.pixel_bytes;
-    const uint64_t used = info.container_offset + 14 + expanded + expanded / 8 + 1;
+    uint64_t used = UINT64_MAX;
+    tesmora_stream_bound(&info, &used);
     return used > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(used);
 }
 

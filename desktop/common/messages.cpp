@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include "loader_limits.h"
+
 #include <dlfcn.h>
 #include <libintl.h>
 #include <locale.h>
@@ -28,6 +30,14 @@ void BindDomain() {
     bind_textdomain_codeset(kDomain, "UTF-8");
 }
 
+// `text` with its "%s" replaced by `name`.
+std::string Format(const char* text, const char* name) {
+    std::string out = text;
+    const size_t at = out.find("%s");
+    if (at != std::string::npos) out.replace(at, 2, name);
+    return out;
+}
+
 }  // namespace
 
 const char* MessageLanguage() {
@@ -50,5 +60,10 @@ const char* Translate(const char* english) {
 }
 
 void ExplainStatus(tesmora_status status, const tesmora_info* info, char* text, size_t capacity) {
-    tesmora_explain(status, info, MessageLanguage(), text, capacity);
+    const size_t n = tesmora_explain(status, info, MessageLanguage(), text, capacity);
+    // The library's sentence says what; the loaders add how to raise the limit.
+    if (RaisedByMaxPixels(status, info) && text != nullptr && n < capacity) {
+        const std::string how = Format(Translate(N_(" (the environment variable %s raises it)")), TESMORA_MAX_PIXELS_VARIABLE);
+        std::strncat(text, how.c_str(), capacity - n - 1);
+    }
 }

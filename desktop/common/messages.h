@@ -14,7 +14,8 @@ const char* MessageLanguage();
 // `english` in the user's language, UTF-8; `english` itself without a translation.
 const char* Translate(const char* english);
 
-// The library's sentence for `status` in the user's language.
+// The library's sentence for `status` in the user's language; for a limit
+// that TESMORA_MAX_PIXELS raises, followed by the advice to set it.
 void ExplainStatus(tesmora_status status, const tesmora_info* info, char* text, size_t capacity);
 
 #define N_(text) text

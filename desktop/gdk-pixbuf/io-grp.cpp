@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "loader_limits.h"
 #include "messages.h"
 #include "tesmora/tesmora.h"
 
@@ -17,9 +18,8 @@ namespace {
 
 // The first look for the head waits for this much: a head stored as literals fits.
 constexpr size_t kFirstLook = 1024;
-// Enough to judge whether the file can be a GRP at all: the probe's bytes and
-// the container header behind a signature found at their very end.
-constexpr size_t kJudgedPrefix = TESMORA_PROBE_BYTES + 16;
+// Enough to judge whether the file can be a GRP at all, as the library counts it.
+constexpr size_t kJudgedPrefix = TESMORA_VERDICT_BYTES;
 
 struct GrpContext {
     GdkPixbufModuleSizeFunc sizeFunc;
@@ -73,7 +73,7 @@ tesmora_status ReadHead(const GrpContext* context, tesmora_info* info) {
     tesmora_options options{};
     options.struct_size = sizeof options;
     options.judge = TESMORA_JUDGE_PICTURE;
-    options.max_width = options.max_height = options.max_pixels = TESMORA_NO_LIMIT;
+    options.max_width = options.max_height = options.max_pixels = options.max_unreached_bytes = TESMORA_NO_LIMIT;
     info->struct_size = sizeof *info;
     return tesmora_read_info(context->data, context->length, &options, info);
 }
@@ -96,11 +96,12 @@ bool JudgePrefix(GrpContext* context, GError** error) {
 // made: a call with no buffer stops at the limits or asks for the buffer.
 tesmora_status JudgeDecode(const GrpContext* context, int width, int height, tesmora_info* info) {
     info->struct_size = sizeof *info;
+    const tesmora_options limits = LoaderOptions();
     const tesmora_status status =
-        context->scaled ? tesmora_decode_scaled(context->data, context->length, nullptr, TESMORA_FORMAT_RGB8,
+        context->scaled ? tesmora_decode_scaled(context->data, context->length, &limits, TESMORA_FORMAT_RGB8,
                                                 static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0,
                                                 nullptr, 0, info)
-                        : tesmora_decode(context->data, context->length, nullptr, TESMORA_FORMAT_RGB8, 0, 0, nullptr,
+                        : tesmora_decode(context->data, context->length, &limits, TESMORA_FORMAT_RGB8, 0, 0, nullptr,
                                          0, info);
     return status == TESMORA_ERR_BUFFER_SIZE ? TESMORA_OK : status;
 }
@@ -158,12 +159,13 @@ bool Decode(GrpContext* context, GError** error) {
     const size_t stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf));
     guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
     const size_t size = gdk_pixbuf_get_byte_length(pixbuf);
+    const tesmora_options limits = LoaderOptions();
     const tesmora_status status =
         context->scaled
-            ? tesmora_decode_scaled(context->data, context->length, nullptr, TESMORA_FORMAT_RGB8,
+            ? tesmora_decode_scaled(context->data, context->length, &limits, TESMORA_FORMAT_RGB8,
                                     static_cast<uint32_t>(width), static_cast<uint32_t>(height), stride, pixels, size,
                                     &info)
-            : tesmora_decode(context->data, context->length, nullptr, TESMORA_FORMAT_RGB8, 0, stride, pixels, size,
+            : tesmora_decode(context->data, context->length, &limits, TESMORA_FORMAT_RGB8, 0, stride, pixels, size,
                              &info);
     if (status != TESMORA_OK) return Fail(context, status, &info, error);
     if (context->updatedFunc != nullptr) context->updatedFunc(pixbuf, 0, 0, width, height, context->userData);

@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QVariant>
 
+#include "loader_limits.h"
 #include "messages.h"
 #include "tesmora/tesmora.h"
 
@@ -14,9 +15,8 @@ Q_LOGGING_CATEGORY(lcGrp, "tesmora.grp", QtWarningMsg)
 
 // Enough for the head behind the furthest container a probe can find.
 constexpr qint64 kHeadPeekBytes = 4096;
-// Enough to judge whether the file can be a GRP at all: the probe's bytes and
-// the container header behind a signature found at their very end.
-constexpr qint64 kJudgedPrefix = TESMORA_PROBE_BYTES + 16;
+// Enough to judge whether the file can be a GRP at all, as the library counts it.
+constexpr qint64 kJudgedPrefix = TESMORA_VERDICT_BYTES;
 
 void WarnDeclined(tesmora_status status, const tesmora_info* info) {
     char text[256];
@@ -30,7 +30,7 @@ tesmora_status ReadHead(const QByteArray& data, tesmora_info* info) {
     tesmora_options options{};
     options.struct_size = sizeof options;
     options.judge = TESMORA_JUDGE_PICTURE;
-    options.max_width = options.max_height = options.max_pixels = TESMORA_NO_LIMIT;
+    options.max_width = options.max_height = options.max_pixels = options.max_unreached_bytes = TESMORA_NO_LIMIT;
     info->struct_size = sizeof *info;
     return tesmora_read_info(data.constData(), static_cast<size_t>(data.size()), &options, info);
 }
@@ -94,8 +94,9 @@ bool ReadScaled(const QByteArray& data, const QSize& size, QImage* image) {
     const auto width = static_cast<uint32_t>(size.width()), height = static_cast<uint32_t>(size.height());
     tesmora_info info{};
     info.struct_size = sizeof info;
+    const tesmora_options limits = LoaderOptions();
     // With no buffer the library stops at its limits or asks for the buffer.
-    tesmora_status status = tesmora_decode_scaled(bytes, length, nullptr, TESMORA_FORMAT_RGB8, width, height, 0,
+    tesmora_status status = tesmora_decode_scaled(bytes, length, &limits, TESMORA_FORMAT_RGB8, width, height, 0,
                                                   nullptr, 0, &info);
     if (status != TESMORA_ERR_BUFFER_SIZE && status != TESMORA_OK) {
         WarnDeclined(status, &info);
@@ -103,7 +104,7 @@ bool ReadScaled(const QByteArray& data, const QSize& size, QImage* image) {
     }
     QImage picture;
     if (!MakeImage(size, QImage::Format_RGB888, &picture)) return false;
-    status = tesmora_decode_scaled(bytes, length, nullptr, TESMORA_FORMAT_RGB8, width, height,
+    status = tesmora_decode_scaled(bytes, length, &limits, TESMORA_FORMAT_RGB8, width, height,
                                    static_cast<size_t>(picture.bytesPerLine()), picture.bits(),
                                    static_cast<size_t>(picture.sizeInBytes()), &info);
     if (status != TESMORA_OK) {
@@ -119,7 +120,8 @@ bool ReadFull(const QByteArray& data, const tesmora_info& head, QImage* image) {
     const auto length = static_cast<size_t>(data.size());
     tesmora_info info{};
     info.struct_size = sizeof info;
-    tesmora_status status = tesmora_decode(bytes, length, nullptr, TESMORA_FORMAT_INDEX8, 0, 0, nullptr, 0, &info);
+    const tesmora_options limits = LoaderOptions();
+    tesmora_status status = tesmora_decode(bytes, length, &limits, TESMORA_FORMAT_INDEX8, 0, 0, nullptr, 0, &info);
     if (status != TESMORA_ERR_BUFFER_SIZE && status != TESMORA_OK) {
         WarnDeclined(status, &info);
         return false;
@@ -128,7 +130,7 @@ bool ReadFull(const QByteArray& data, const tesmora_info& head, QImage* image) {
     if (!MakeImage(QSize(static_cast<int>(head.width), static_cast<int>(head.height)), QImage::Format_Indexed8,
                    &picture))
         return false;
-    status = tesmora_decode(bytes, length, nullptr, TESMORA_FORMAT_INDEX8, 0, static_cast<size_t>(picture.bytesPerLine()),
+    status = tesmora_decode(bytes, length, &limits, TESMORA_FORMAT_INDEX8, 0, static_cast<size_t>(picture.bytesPerLine()),
                             picture.bits(), static_cast<size_t>(picture.sizeInBytes()), &info);
     if (status != TESMORA_OK) {
         WarnDeclined(status, &info);

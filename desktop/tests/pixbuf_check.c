@@ -55,11 +55,22 @@ typedef struct {
     guchar *rgb;
 } Expected;
 
+/* The loaders' advice after a limit that TESMORA_MAX_PIXELS raises. */
+static const char kRaiseEn[] = " (the environment variable TESMORA_MAX_PIXELS raises it)";
+static const char kRaiseJa[] = "（環境変数 TESMORA_MAX_PIXELS で上限を上げられます）";
+
+static void add_advice(Expected *e, const char *language) {
+    if (e->status == TESMORA_ERR_LIMIT && e->info.limit >= TESMORA_LIMIT_WIDTH && e->info.limit <= TESMORA_LIMIT_PIXELS)
+        g_strlcat(e->explain, language != NULL && strcmp(language, "ja") == 0 ? kRaiseJa : kRaiseEn,
+                  sizeof e->explain);
+}
+
 static int expect(const guchar *data, gsize length, Expected *e) {
     memset(e, 0, sizeof *e);
     e->info.struct_size = sizeof e->info;
     e->status = tesmora_read_info(data, length, NULL, &e->info);
     tesmora_explain(e->status, &e->info, NULL, e->explain, sizeof e->explain);
+    add_advice(e, NULL);
     e->picture = e->status == TESMORA_OK && (e->info.flags & TESMORA_INFO_EMPTY) == 0;
     if (e->status == TESMORA_OK && !e->picture)
         g_strlcat(e->explain, ": a picture without pixels", sizeof e->explain);
@@ -371,6 +382,7 @@ static int run_hostile(const char *dir) {
             e.info.struct_size = sizeof e.info;
             e.status = tesmora_read_info(data, length, NULL, &e.info);
             tesmora_explain(e.status, &e.info, NULL, e.explain, sizeof e.explain);
+            add_advice(&e, NULL);
             check(strcmp(tesmora_status_name(e.status), field[1]) == 0, "the table's status is not the library's",
                   field[0]);
             /* In full: refused with the library's sentence. */
@@ -626,6 +638,7 @@ static int run_words(const char *dir, const char *language) {
             if (g_file_get_contents(path, (gchar **)&data, &length, NULL) && length > 0 && expect(data, length, &e) &&
                 !e.picture) {
                 tesmora_explain(e.status, &e.info, language, e.explain, sizeof e.explain);
+                add_advice(&e, language);
                 if (e.status == TESMORA_OK) {
                     g_strlcat(e.explain, ": ", sizeof e.explain);
                     g_strlcat(e.explain, strcmp(language, "ja") == 0 ? kNoPixelsJa : "a picture without pixels",

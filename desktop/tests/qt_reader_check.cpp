@@ -71,6 +71,9 @@ Expected Expect(const QByteArray& data) {
     char text[256];
     tesmora_explain(e.status, &e.info, nullptr, text, sizeof text);
     e.explain = QString::fromUtf8(text);
+    // The loaders' advice after a limit that TESMORA_MAX_PIXELS raises.
+    if (e.status == TESMORA_ERR_LIMIT && e.info.limit >= TESMORA_LIMIT_WIDTH && e.info.limit <= TESMORA_LIMIT_PIXELS)
+        e.explain += QStringLiteral(" (the environment variable TESMORA_MAX_PIXELS raises it)");
     e.picture = e.status == TESMORA_OK && (e.info.flags & TESMORA_INFO_EMPTY) == 0;
     if (e.status == TESMORA_OK && !e.picture) e.explain += QStringLiteral(": a picture without pixels");
     size_t size = 0;
@@ -220,6 +223,10 @@ void CheckWords(const QString& dir, const char* language) {
         if (e.status == TESMORA_OK)
             want += std::strcmp(language, "ja") == 0 ? QString::fromUtf8(": 画素のない画像です")
                                                      : QStringLiteral(": a picture without pixels");
+        if (e.status == TESMORA_ERR_LIMIT && e.info.limit >= TESMORA_LIMIT_WIDTH && e.info.limit <= TESMORA_LIMIT_PIXELS)
+            want += std::strcmp(language, "ja") == 0
+                        ? QString::fromUtf8("（環境変数 TESMORA_MAX_PIXELS で上限を上げられます）")
+                        : QStringLiteral(" (the environment variable TESMORA_MAX_PIXELS raises it)");
         QImageReader reader(path, "grp");
         lastWarning.clear();
         Check(reader.read().isNull() && lastWarning == want,

@@ -44,16 +44,12 @@ static void SetAboveGimp(GError **error, const gchar *filename, const tesmora_in
     g_free(name);
 }
 
-/* Where the picture's stream ends at the latest: the container header, then
- * at most 9 stream bytes for every 8 the image expands to (8 literals and
- * their flag byte), the image being its head and pixels. Bytes beyond are
- * never read. */
+/* Where the picture's stream ends at the latest, as the library gives it:
+ * bytes beyond are never read. */
 static guint64 StreamEnd(const tesmora_info *info)
 {
-    guint64 image = (guint64)TESMORA_HEAD_BYTES + info->pixel_bytes;
-    if (info->expanded_length < image)
-        image = info->expanded_length;
-    return info->container_offset + 14 + (image + 7) / 8 * 9;
+    uint64_t bytes = 0;
+    return tesmora_stream_bound(info, &bytes) == TESMORA_OK ? bytes : G_MAXUINT64;
 }
 
 gboolean GrpDecodeFile(const gchar *filename, GrpDecoded *decoded, GError **error)

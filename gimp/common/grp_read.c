@@ -15,7 +15,7 @@
 /* The first read: the signature may start anywhere in the first
  * TESMORA_PROBE_BYTES, its container header follows, and the stream gives
  * the head's TESMORA_HEAD_BYTES in at most 9 bytes for every 8 (one flag
- * byte for 8 literals): 2048 + 14 + 882 bytes, rounded up. */
+ * byte for 8 literals): well within twice the probe's bytes. */
 #define FIRST_READ_BYTES (2 * TESMORA_PROBE_BYTES)
 
 static void SetErrno(GError **error, const gchar *filename, int code)

@@ -25,14 +25,20 @@
  *
  * Growing without breaking: tesmora_info and tesmora_options begin with
  * struct_size, which the caller sets to sizeof the struct as its header
- * declares it. A later library reads and writes only that many bytes, so a
- * program built against this header keeps working when fields are added at
- * the end; fields it cannot see take their defaults.
+ * declares it. The library reads and writes only the first min(struct_size,
+ * its own size) bytes, so a program built against this header keeps working
+ * when fields are added at the end; fields it cannot see take their defaults
+ * (an info's are not written). A struct_size below the struct's size in 1.0
+ * (TESMORA_OPTIONS_SIZE_1_0, TESMORA_INFO_SIZE_1_0) or above
+ * TESMORA_STRUCT_SIZE_MAX is refused with TESMORA_ERR_ARGUMENT before a byte
+ * behind struct_size is read.
  *
  * Conventions: every function takes pointers and lengths, never a file name;
  * none keeps a pointer after it returns, allocates anything the caller must
  * free, or uses global state, so all of them may be called from any number
- * of threads at once. No function aborts, throws or reads or writes outside
+ * of threads at once. Working memory comes from the options' allocator where
+ * a call takes options (tesmora_options.allocate), else from malloc, and is
+ * given back before the call returns. No function aborts, throws or reads or writes outside
  * the buffers it is given, whatever the bytes hold.
  */
 #ifndef TESMORA_TESMORA_H
@@ -120,8 +126,9 @@ typedef enum tesmora_container {
     /* As tesmora_probe finds it: "SZDD" among the first 2048 bytes (text
      * search), and the stream's first literals "GRP". The default. */
     TESMORA_CONTAINER_PROBE = 0,
-    /* The first "SZDD" anywhere in the data (text search); the letters are
-     * not checked: the head's depth and sizes judge the rest. */
+    /* The first "SZDD" before the data's first zero byte, however far in (a
+     * text search, as the probe's); the letters are not checked: the head's
+     * depth and sizes judge the rest. */
     TESMORA_CONTAINER_SEARCH = 1,
     /* At tesmora_options.container_offset, whatever its first bytes hold:
      * neither the signature nor the letters are checked. */
@@ -159,6 +166,9 @@ typedef enum tesmora_judge {
 #define TESMORA_DEFAULT_MAX_HEIGHT 32768u
 #define TESMORA_DEFAULT_MAX_PIXELS 178956970u     /* Pillow's DecompressionBombError */
 #define TESMORA_DEFAULT_MAX_OUTPUT_BYTES 1073741824u /* 1 GiB of decoded pixels */
+/* A cut stream leaves pixels it does not reach: no more than 64 MiB of them,
+ * so a small file cannot make its reader allocate a large picture. */
+#define TESMORA_DEFAULT_MAX_UNREACHED_BYTES 67108864u
 
 /* Which limit a TESMORA_ERR_LIMIT names (tesmora_info.limit). */
 typedef enum tesmora_limit {
@@ -166,7 +176,9 @@ typedef enum tesmora_limit {
     TESMORA_LIMIT_WIDTH = 1,
     TESMORA_LIMIT_HEIGHT = 2,
     TESMORA_LIMIT_PIXELS = 3,
-    TESMORA_LIMIT_OUTPUT_BYTES = 4
+    TESMORA_LIMIT_OUTPUT_BYTES = 4,
+    /* The pixel bytes the stream does not reach (tesmora_options.max_unreached_bytes). */
+    TESMORA_LIMIT_UNREACHED = 5
 } tesmora_limit;
 
 /* How to read a file. Set struct_size, leave the rest zero for the defaults:
@@ -175,6 +187,14 @@ typedef enum tesmora_limit {
  * A null pointer to options means the defaults. A struct larger than this
  * version knows (from a later header) is taken when the fields it does not
  * know are zero, and refused with TESMORA_ERR_ARGUMENT when one is set. */
+/* struct_size of a tesmora_options as 1.0 declared it (up to allocator_context). */
+#define TESMORA_OPTIONS_SIZE_1_0 (56 + 3 * sizeof(void *))
+/* struct_size of a tesmora_info as 1.0 declared it. */
+#define TESMORA_INFO_SIZE_1_0 856u
+/* No struct of the library will grow beyond this: a larger struct_size is a
+ * caller's mistake, refused without reading behind the known fields. */
+#define TESMORA_STRUCT_SIZE_MAX 4096u
+
 typedef struct tesmora_options {
     uint32_t struct_size;       /* sizeof(tesmora_options) */
     uint32_t flags;             /* TESMORA_OPTION_* */
@@ -185,15 +205,32 @@ typedef struct tesmora_options {
     uint64_t max_height;
     uint64_t max_pixels;        /* width x height */
     uint64_t max_output_bytes;  /* what tesmora_decode writes into, in its format and stride */
-    /* Where tesmora_decode takes its 68 KiB working window: both null for
-     * malloc and free. allocate returns null when it has no memory. */
+    /* Where every block a call takes comes from (tesmora_decode's 68 KiB
+     * window, tesmora_decode_scaled's rows, tesmora_encode_with's working
+     * memory): both null for malloc and free. allocate returns a block
+     * aligned as malloc's, or null when it has no memory; each block is given
+     * back through release before the call returns. */
     void *(*allocate)(void *context, size_t size);
     void (*release)(void *context, void *block);
     void *allocator_context;
+    /* Since 1.1. The pixel bytes a cut stream may leave unreached, judged
+     * before any pixel is written (0 the default 64 MiB, TESMORA_NO_LIMIT
+     * none): by tesmora_read_info from the count, or with
+     * TESMORA_JUDGE_PICTURE from the most its bytes could give (17 stream
+     * bytes, a flag byte and eight matches, expand to at most 144: a 200-byte
+     * stream reaches no further than 1,692 bytes); by tesmora_decode from the
+     * count. Not a limit of tesmora_decode_scaled, whose cost follows its
+     * stream. */
+    uint64_t max_unreached_bytes;
 } tesmora_options;
 
 /* Sizes of the format. */
 #define TESMORA_PROBE_BYTES 2048 /* tesmora_probe looks no further */
+#define TESMORA_CONTAINER_HEADER_BYTES 14 /* the SZDD header: signature, 6 bytes, expanded length */
+/* The first bytes that settle whether data holds a container where
+ * TESMORA_CONTAINER_PROBE looks (TESMORA_JUDGE_CONTAINER's verdict): the
+ * probe's bytes, and the header behind a signature at their very end. */
+#define TESMORA_VERDICT_BYTES (TESMORA_PROBE_BYTES + TESMORA_CONTAINER_HEADER_BYTES)
 #define TESMORA_HEAD_BYTES 781   /* the expanded image head: letters, depth, palette, sizes */
 #define TESMORA_PALETTE_BYTES 768
 #define TESMORA_MAX_DIMENSION 0x7FFFFFFFu
@@ -272,10 +309,19 @@ TESMORA_API int tesmora_probe(const void *data, size_t length);
  * cost). On TESMORA_OK, info holds the width, height, palette and whether the
  * stream is complete. Returns any status from TESMORA_ERR_NO_CONTAINER to
  * TESMORA_ERR_NO_MEMORY or TESMORA_ERR_LIMIT, or TESMORA_ERR_ARGUMENT when
- * info is null or its struct_size too small, the options are not valid, or
- * data is null with a nonzero length. */
+ * info is null or its struct_size one the growth rule above refuses, the
+ * options are not valid, or data is null with a nonzero length. */
 TESMORA_API tesmora_status tesmora_read_info(const void *data, size_t length, const tesmora_options *options,
                                              tesmora_info *info);
+
+/* Judges a width x height picture by the limits of `options` (width, height,
+ * then pixels) as tesmora_read_info judges a file's head: TESMORA_OK, or
+ * TESMORA_ERR_LIMIT with info's limit, limit_value and limit_needed set; info
+ * also gets the width and height (clamped to 32 bits), so tesmora_explain
+ * gives the sentence. For a caller that learns a picture's size from another
+ * format's header. TESMORA_ERR_ARGUMENT as for tesmora_read_info. */
+TESMORA_API tesmora_status tesmora_check_limits(uint64_t width, uint64_t height, const tesmora_options *options,
+                                                tesmora_info *info);
 
 /* The smallest row stride of `format` for `width` pixels, in *stride_ret.
  * TESMORA_ERR_ARGUMENT for an unknown format or a null stride_ret,
@@ -339,6 +385,17 @@ TESMORA_API tesmora_status tesmora_decode_scaled(const void *data, size_t length
                                                  tesmora_format format, uint32_t dst_width, uint32_t dst_height,
                                                  size_t stride, void *out, size_t out_length, tesmora_info *info);
 
+/* The most bytes of the data, from its start, that tesmora_decode reads for
+ * the picture `info` describes (as tesmora_read_info filled it), in
+ * *bytes_ret: the container's offset and header, and the longest stream that
+ * expands to the head and pixel_bytes pixels (each byte a literal, a flag
+ * byte for every eight). Where the sizes were not judged (TESMORA_JUDGE_HEAD
+ * or _CONTAINER) the declared expanded length counts instead. A program that
+ * reads a file in pieces needs no more than this (UINT64_MAX when it does not
+ * fit). TESMORA_ERR_ARGUMENT for a null pointer or an info whose struct_size
+ * the growth rule refuses. Since 1.1. */
+TESMORA_API tesmora_status tesmora_stream_bound(const tesmora_info *info, uint64_t *bytes_ret);
+
 /* The largest GRP file tesmora_encode can write for a width x height picture,
  * in *bound_ret. TESMORA_ERR_TOO_LARGE when the picture cannot be a GRP
  * file, TESMORA_ERR_ARGUMENT when bound_ret is null. */
@@ -351,11 +408,22 @@ TESMORA_API tesmora_status tesmora_encode_bound(uint32_t width, uint32_t height,
  * itself, and decodes to the same indices and palette. TESMORA_ERR_ARGUMENT
  * for a null pointer, TESMORA_ERR_STRIDE, TESMORA_ERR_TOO_LARGE,
  * TESMORA_ERR_BUFFER_SIZE when out_capacity is below tesmora_encode_bound
- * and the file does not fit, TESMORA_ERR_NO_MEMORY. */
+ * and the file does not fit, TESMORA_ERR_NO_MEMORY. The file is written
+ * straight into out; the search for matches takes about 16 bytes a pixel of
+ * working memory from malloc, given back before the call returns. */
 TESMORA_API tesmora_status tesmora_encode(const uint8_t *indices, size_t indices_length,
                                           uint32_t width, uint32_t height, size_t stride,
                                           const uint8_t *palette, void *out, size_t out_capacity,
                                           size_t *written_ret);
+
+/* tesmora_encode, its working memory taken from options->allocate (null
+ * options: malloc); only the allocator of the options is used, the other
+ * fields must be valid. TESMORA_ERR_ARGUMENT also for options that are not.
+ * Since 1.1. */
+TESMORA_API tesmora_status tesmora_encode_with(const uint8_t *indices, size_t indices_length,
+                                               const tesmora_options *options, uint32_t width, uint32_t height,
+                                               size_t stride, const uint8_t *palette, void *out,
+                                               size_t out_capacity, size_t *written_ret);
 
 /* Flags of tesmora_pack. */
 /* Pixels that are not opaque are blended onto `background` instead of

@@ -6,6 +6,7 @@
 #include "api/judge.h"
 #include "api/layout.h"
 #include "api/options.h"
+#include "api/unreached.h"
 #include "decode/pixels.h"
 #include "decode/verdict.h"
 
@@ -24,6 +25,14 @@ tesmora_status DecodeInto(const void* data, size_t length, const Options& o, tes
     Judgement judged;
     tesmora_status status = Judge(data, length, o, TESMORA_JUDGE_ALL, info, &judged);
     if (status != TESMORA_OK) return status;
+    // Only a picture larger than the limit, whose stream is too short to be
+    // sure of reaching all but the limit, can leave more than it unreached:
+    // the count then settles it before a pixel is written.
+    if (info->pixel_bytes > o.maxUnreachedBytes &&
+        UnreachedAtMost(info->pixel_bytes, judged.container.streamLength) > o.maxUnreachedBytes) {
+        status = CheckUnreached(o, CountReached(judged), info);
+        if (status != TESMORA_OK) return status;
+    }
     if ((flags & ~TESMORA_DECODE_BOTTOM_UP) != 0) return TESMORA_ERR_ARGUMENT;
     size_t needed;
     status = Layout(info->width, info->height, format, &stride, &needed);
@@ -69,10 +78,23 @@ tesmora_status tesmora_read_info(const void* data, size_t length, const tesmora_
     Judgement judged;
     tesmora_status status = Judge(data, length, o, o.judge, &found, &judged);
     if (status == TESMORA_OK && o.judge == TESMORA_JUDGE_ALL) {
-        const size_t reached = LzssMeasure(judged.container.stream, judged.container.streamLength,
-                                           kGrpHeadSize + size_t{judged.picture.sizes.pixelCount});
-        NoteProduced(static_cast<uint32_t>(reached - kGrpHeadSize), &found);
+        const uint32_t reached = CountReached(judged);
+        NoteProduced(reached, &found);
+        status = CheckUnreached(o, reached, &found);
     }
+    WriteInfo(found, info);
+    return status;
+}
+
+tesmora_status tesmora_check_limits(uint64_t width, uint64_t height, const tesmora_options* options,
+                                    tesmora_info* info) {
+    Options o;
+    if (!InfoFits(info) || !ReadOptions(options, &o)) return TESMORA_ERR_ARGUMENT;
+    tesmora_info found{};
+    found.complete = -1;
+    found.width = width > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(width);
+    found.height = height > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(height);
+    const tesmora_status status = CheckSizeLimits(o, width, height, &found);
     WriteInfo(found, info);
     return status;
 }

@@ -15,7 +15,7 @@ tesmora_status ScaleInto(const void* data, size_t length, const Options& o, tesm
     // The source is held to what the format allows (the ladder); its cost
     // follows the stream and the destination, not its declared size.
     Options source = o;
-    source.maxWidth = source.maxHeight = source.maxPixels = TESMORA_NO_LIMIT;
+    source.maxWidth = source.maxHeight = source.maxPixels = source.maxUnreachedBytes = TESMORA_NO_LIMIT;
     Judgement judged;
     tesmora_status status = Judge(data, length, source, TESMORA_JUDGE_ALL, info, &judged);
     if (status != TESMORA_OK) return status;

@@ -1,8 +1,8 @@
 // The writing half of the public API, over the writers of encode/.
 #include <cstring>
-#include <vector>
 
 #include "api/layout.h"
+#include "api/options.h"
 #include "decode/grp.h"
 #include "decode/sizes.h"
 #include "decode/szdd.h"
@@ -29,11 +29,13 @@ tesmora_status tesmora_encode_bound(uint32_t width, uint32_t height, size_t* bou
     return TESMORA_OK;
 }
 
-tesmora_status tesmora_encode(const uint8_t* indices, size_t indices_length, uint32_t width, uint32_t height,
-                              size_t stride, const uint8_t* palette, void* out, size_t out_capacity,
-                              size_t* written_ret) {
+tesmora_status tesmora_encode_with(const uint8_t* indices, size_t indices_length, const tesmora_options* options,
+                                   uint32_t width, uint32_t height, size_t stride, const uint8_t* palette, void* out,
+                                   size_t out_capacity, size_t* written_ret) {
     if (palette == nullptr || written_ret == nullptr) return TESMORA_ERR_ARGUMENT;
     *written_ret = 0;
+    Options o;
+    if (!ReadOptions(options, &o)) return TESMORA_ERR_ARGUMENT;
     size_t bound;
     tesmora_status status = tesmora_encode_bound(width, height, &bound);
     if (status != TESMORA_OK) return status;
@@ -42,28 +44,39 @@ tesmora_status tesmora_encode(const uint8_t* indices, size_t indices_length, uin
     if (status != TESMORA_OK) return status;
     if (indices_length < needed) return TESMORA_ERR_BUFFER_SIZE;
     if (indices == nullptr && needed != 0) return TESMORA_ERR_ARGUMENT;
-    try {
-        std::vector<uint8_t> packed;
-        const uint8_t* pixels = indices;
-        if (stride != width && needed != 0) {
-            packed.resize(size_t{width} * height);
-            for (uint32_t y = 0; y < height; ++y)
-                std::memcpy(&packed[size_t{y} * width], indices + size_t{y} * stride, width);
-            pixels = packed.data();
-        }
-        std::vector<uint8_t> image;
-        std::vector<uint8_t> file;
-        if (!WriteGrpImage(palette, width, height, pixels, size_t{width} * height, &image) ||
-            !WriteSzddContainer(image.data(), image.size(), &file))
-            return TESMORA_ERR_NO_MEMORY;
-        if (file.size() > out_capacity) return TESMORA_ERR_BUFFER_SIZE;
-        if (out == nullptr) return TESMORA_ERR_ARGUMENT;
-        std::memcpy(out, file.data(), file.size());
-        *written_ret = file.size();
-        return TESMORA_OK;
-    } catch (...) {
+    // The bound says the image fits 32 bits, and so the compressor's positions.
+    const size_t pixels = size_t{width} * height;
+    const size_t imageBytes = kGrpHeadSize + pixels;
+    size_t scratchBytes;
+    if (imageBytes > kLzssMaxInput || !LzssScratchBytes(imageBytes, &scratchBytes)) return TESMORA_ERR_NO_MEMORY;
+    auto* image = static_cast<uint8_t*>(o.Allocate(imageBytes));
+    void* scratch = image != nullptr ? o.Allocate(scratchBytes) : nullptr;
+    if (scratch == nullptr) {
+        o.Release(image);
         return TESMORA_ERR_NO_MEMORY;
     }
+    WriteGrpHead(palette, width, height, image);
+    for (uint32_t y = 0; y < height && width != 0; ++y)
+        std::memcpy(image + kGrpHeadSize + size_t{y} * width, indices + size_t{y} * stride, width);
+    auto* file = static_cast<uint8_t*>(out);
+    const size_t room = file != nullptr && out_capacity > kSzddHeaderSize ? out_capacity - kSzddHeaderSize : 0;
+    const size_t stream =
+        LzssCompressInto(image, imageBytes, scratch, room != 0 ? file + kSzddHeaderSize : nullptr, room);
+    o.Release(scratch);
+    o.Release(image);
+    const size_t written = kSzddHeaderSize + stream;
+    if (written > out_capacity) return TESMORA_ERR_BUFFER_SIZE;
+    if (file == nullptr) return TESMORA_ERR_ARGUMENT;
+    WriteSzddHeader(static_cast<uint32_t>(imageBytes), file);
+    *written_ret = written;
+    return TESMORA_OK;
+}
+
+tesmora_status tesmora_encode(const uint8_t* indices, size_t indices_length, uint32_t width, uint32_t height,
+                              size_t stride, const uint8_t* palette, void* out, size_t out_capacity,
+                              size_t* written_ret) {
+    return tesmora_encode_with(indices, indices_length, nullptr, width, height, stride, palette, out, out_capacity,
+                               written_ret);
 }
 
 }  // extern "C"

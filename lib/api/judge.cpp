@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "api/unreached.h"
+#include "decode/lzss.h"
+
 namespace {
 
 // The first bytes as a host hands them over: missing bytes are zero.
@@ -13,7 +16,8 @@ struct ProbeHead {
     }
 };
 
-// Where the container starts, by the options' rule; false when there is none.
+// Where the container starts, by the options' rule; TESMORA_ERR_NO_CONTAINER
+// when there is none.
 tesmora_status Place(const uint8_t* bytes, size_t length, const Options& options, size_t* offset_ret) {
     size_t s = 0;
     switch (options.container) {
@@ -45,13 +49,6 @@ void NoteHead(const GrpHead& h, tesmora_info* info) {
     }
 }
 
-tesmora_status CheckLimits(const Options& o, const tesmora_info& seen, tesmora_info* info) {
-    tesmora_status s = CheckLimit(TESMORA_LIMIT_WIDTH, seen.width, o.maxWidth, info);
-    if (s == TESMORA_OK) s = CheckLimit(TESMORA_LIMIT_HEIGHT, seen.height, o.maxHeight, info);
-    if (s == TESMORA_OK) s = CheckLimit(TESMORA_LIMIT_PIXELS, uint64_t{seen.width} * seen.height, o.maxPixels, info);
-    return s;
-}
-
 }  // namespace
 
 tesmora_status CheckLimit(tesmora_limit which, uint64_t needed, uint64_t limit, tesmora_info* info) {
@@ -60,6 +57,17 @@ tesmora_status CheckLimit(tesmora_limit which, uint64_t needed, uint64_t limit, 
     info->limit_value = limit;
     info->limit_needed = needed;
     return TESMORA_ERR_LIMIT;
+}
+
+tesmora_status CheckSizeLimits(const Options& o, uint64_t width, uint64_t height, tesmora_info* info) {
+    tesmora_status s = CheckLimit(TESMORA_LIMIT_WIDTH, width, o.maxWidth, info);
+    if (s == TESMORA_OK) s = CheckLimit(TESMORA_LIMIT_HEIGHT, height, o.maxHeight, info);
+    // Both at most 2^32 - 1 when they passed, or the product may be what overflows.
+    if (s == TESMORA_OK) {
+        const uint64_t pixels = width > UINT32_MAX || height > UINT32_MAX ? UINT64_MAX : width * height;
+        s = CheckLimit(TESMORA_LIMIT_PIXELS, pixels, o.maxPixels, info);
+    }
+    return s;
 }
 
 tesmora_status Judge(const void* data, size_t length, const Options& options, tesmora_judge judge,
@@ -96,5 +104,20 @@ tesmora_status Judge(const void* data, size_t length, const Options& options, te
     info->pixel_bytes_held = picture.pixelsHeld;
     if (status == TESMORA_ERR_DIMENSIONS || status == TESMORA_ERR_SIZE_OVERFLOW) info->pixel_bytes = 0;
     if (status != TESMORA_OK) return status;
-    return CheckLimits(options, *info, info);
+    status = CheckSizeLimits(options, info->width, info->height, info);
+    // Without the count, what the stream's length allows.
+    if (status == TESMORA_OK && judge == TESMORA_JUDGE_PICTURE)
+        status = CheckLimit(TESMORA_LIMIT_UNREACHED, UnreachedAtLeast(picture.sizes.pixelCount, container.streamLength),
+                            options.maxUnreachedBytes, info);
+    return status;
+}
+
+uint32_t CountReached(const Judgement& judged) {
+    const size_t reached = LzssMeasure(judged.container.stream, judged.container.streamLength,
+                                       kGrpHeadSize + size_t{judged.picture.sizes.pixelCount});
+    return static_cast<uint32_t>(reached - kGrpHeadSize);
+}
+
+tesmora_status CheckUnreached(const Options& options, uint32_t reached, tesmora_info* info) {
+    return CheckLimit(TESMORA_LIMIT_UNREACHED, info->pixel_bytes - reached, options.maxUnreachedBytes, info);
 }

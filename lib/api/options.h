@@ -15,6 +15,7 @@ struct Options {
     uint64_t maxHeight = TESMORA_DEFAULT_MAX_HEIGHT;
     uint64_t maxPixels = TESMORA_DEFAULT_MAX_PIXELS;
     uint64_t maxOutputBytes = TESMORA_DEFAULT_MAX_OUTPUT_BYTES;
+    uint64_t maxUnreachedBytes = TESMORA_DEFAULT_MAX_UNREACHED_BYTES;
     void* (*allocate)(void* context, size_t size) = nullptr;
     void (*release)(void* context, void* block) = nullptr;
     void* allocatorContext = nullptr;
@@ -25,13 +26,21 @@ struct Options {
 };
 
 // Reads `options` (null: the defaults): only its first struct_size bytes, the
-// fields behind them taking their defaults. False for a struct_size of 0, or
-// a flag, placement or judgement this version does not know, a nonzero byte
-// past the struct this version knows, or only one of allocate and release.
+// fields behind them taking their defaults. False for a struct_size below
+// 1.0's or above the cap, a flag, placement or judgement this version does
+// not know, a nonzero byte past the struct this version knows, or only one of
+// allocate and release.
 bool ReadOptions(const tesmora_options* options, Options* options_ret);
 
-// The caller's info can hold every field this version writes.
+// The caller's info is at least 1.0's and no larger than the cap: the
+// library writes min(struct_size, its own size) bytes of it.
 bool InfoFits(const tesmora_info* info);
 
-// Copies `info` into the caller's, keeping the caller's struct_size.
+// Copies `info` into the caller's as far as both reach, keeping the caller's
+// struct_size; fields of a later header that this version does not know read
+// as 0.
 void WriteInfo(const tesmora_info& info, tesmora_info* out);
+
+// The caller's info as this version knows it: the fields it could not hold
+// are 0. False when its struct_size is not one InfoFits takes.
+bool ReadInfo(const tesmora_info* info, tesmora_info* info_ret);

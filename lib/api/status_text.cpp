@@ -5,6 +5,8 @@
 
 #include "tesmora/tesmora.h"
 
+#include "api/options.h"
+
 namespace {
 
 enum Language { kEnglish, kJapanese, kLanguages };
@@ -83,6 +85,10 @@ Words kLimitPixels = {"too large: %1 x %2 is %3 pixels, above the limit of %4",
                       "大きすぎます。%1 × %2 は %3 画素で、上限の %4 画素を超えています"};
 Words kLimitOutput = {"too large: %1 x %2 decodes to %3 bytes, above the limit of %4",
                       "大きすぎます。%1 × %2 は展開すると %3 バイトになり、上限の %4 バイトを超えています"};
+Words kLimitUnreached = {"cut: %1 x %2 needs %3 pixel bytes and the stream cannot reach %4 of them, above the "
+                         "limit of %5 unreached bytes",
+                         "途中で切れています。%1 × %2 の画像には画素 %3 バイトが必要ですが、そのうち %4 バイトには"
+                         "ストリームが届かず、届かない分の上限 %5 バイトを超えています"};
 Words kLengthUnheld = {"out of memory: expanded length %1 cannot be held",
                        "メモリーが足りません。展開後の長さ %1 バイトを確保できません"};
 Words kColours = {"too many colours: the picture has %1, a GRP image holds %2",
@@ -153,7 +159,7 @@ const char* const* Sentence(tesmora_status status, const tesmora_info& info, Arg
         return kSummaryCut;
     case TESMORA_ERR_NO_CONTAINER:
         if (info.stored_length == 0) return kNoContainer;
-        a << U{info.stored_length} << U{14};
+        a << U{info.stored_length} << U{TESMORA_CONTAINER_HEADER_BYTES};
         return kHeaderCut;
     case TESMORA_ERR_NOT_GRP:
         return kNotGrp;
@@ -189,6 +195,9 @@ const char* const* Sentence(tesmora_status status, const tesmora_info& info, Arg
         case TESMORA_LIMIT_OUTPUT_BYTES:
             a << w << h << U{info.limit_needed} << U{info.limit_value};
             return kLimitOutput;
+        case TESMORA_LIMIT_UNREACHED:
+            a << w << h << U{info.pixel_bytes} << U{info.limit_needed} << U{info.limit_value};
+            return kLimitUnreached;
         default:
             return nullptr;
         }
@@ -232,7 +241,8 @@ extern "C" size_t tesmora_explain(tesmora_status status, const tesmora_info* inf
     const Language l = LanguageOf(language);
     Arguments args;
     const char* const* words = nullptr;
-    if (info != nullptr && info->struct_size >= sizeof(tesmora_info)) words = Sentence(status, *info, &args);
+    tesmora_info known;
+    if (info != nullptr && ReadInfo(info, &known)) words = Sentence(status, known, &args);
     // Words missing in a language fall back to English (a test fails on them).
     if (words != nullptr) return Fill(words[l] != nullptr ? words[l] : words[kEnglish], args, text, capacity);
     return Fill(StatusText(status, l), args, text, capacity);

@@ -14,6 +14,15 @@ void PutLe32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
+void WriteGrpHead(const uint8_t* palette, uint32_t width, uint32_t height, uint8_t* head) {
+    std::memset(head, 0, kGrpHeadSize);
+    std::memcpy(head, "GRP", 3);
+    head[kGrpDepthOffset] = static_cast<uint8_t>(kGrpDecodedDepth);
+    std::memcpy(head + kGrpPaletteOffset, palette, kGrpPaletteBytes);
+    PutLe32(head + kGrpWidthOffset, width);
+    PutLe32(head + kGrpHeightOffset, height);
+}
+
 bool WriteGrpImage(const uint8_t* palette, uint32_t width, uint32_t height, const uint8_t* pixels,
                    size_t pixelsLength, std::vector<uint8_t>* image_ret) {
     GrpSizes sizes;
@@ -27,11 +36,7 @@ bool WriteGrpImage(const uint8_t* palette, uint32_t width, uint32_t height, cons
         return false;
     }
     uint8_t* image = image_ret->data();
-    std::memcpy(image, "GRP", 3);
-    image[kGrpDepthOffset] = static_cast<uint8_t>(kGrpDecodedDepth);
-    std::memcpy(image + kGrpPaletteOffset, palette, kGrpPaletteBytes);
-    PutLe32(image + kGrpWidthOffset, width);
-    PutLe32(image + kGrpHeightOffset, height);
+    WriteGrpHead(palette, width, height, image);
     if (pixelsLength) std::memcpy(image + kGrpHeadSize, pixels, pixelsLength);
     return true;
 }

@@ -19,8 +19,20 @@ constexpr unsigned kLzssLeadingLiterals = 3;
 // literals, one flag byte per eight. False when it does not fit a size_t.
 bool LzssStreamBound(size_t inputLength, size_t* bound_ret);
 
-// Compresses `input` with the smallest stream the token costs allow (literal
-// 9 bits, match 17 bits, longest matches found through hash chains).
-// Replaces the contents of `stream_ret`. False when memory runs out or the
-// input is longer than 2^31 - 1 bytes.
+// Positions are kept as int32_t in the chains.
+constexpr size_t kLzssMaxInput = 0x7FFFFFFF;
+
+// The working memory LzssCompressInto needs for `inputLength` bytes (about
+// 15 a byte), in *bytes_ret; false when it does not fit a size_t.
+bool LzssScratchBytes(size_t inputLength, size_t* bytes_ret);
+
+// Compresses `input` (at most kLzssMaxInput bytes) with the smallest stream
+// the token costs allow (literal 9 bits, match 17 bits, longest matches found
+// through hash chains), in `scratch` (LzssScratchBytes of them, aligned as
+// malloc's), into `out` as far as `capacity` goes (out may be null). Returns
+// the stream's whole length, which may exceed `capacity`.
+size_t LzssCompressInto(const uint8_t* input, size_t inputLength, void* scratch, uint8_t* out, size_t capacity);
+
+// The same into `stream_ret` (replacing its contents), working memory from
+// malloc. False when memory runs out or the input is too long.
 bool LzssCompress(const uint8_t* input, size_t inputLength, std::vector<uint8_t>* stream_ret);

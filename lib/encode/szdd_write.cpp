@@ -17,10 +17,12 @@ bool WriteSzddContainer(const uint8_t* expanded, size_t expandedLength,
     } catch (const std::bad_alloc&) {
         return false;
     }
-    uint8_t* head = container_ret->data();
+    WriteSzddHeader(static_cast<uint32_t>(expandedLength), container_ret->data());
+    return true;
+}
+
+void WriteSzddHeader(uint32_t expandedLength, uint8_t* head) {
     std::memcpy(head, kSzddSignature, sizeof kSzddSignature);
     std::memcpy(head + sizeof kSzddSignature, kSzddClassicMagic, sizeof kSzddClassicMagic);
-    const auto length = static_cast<uint32_t>(expandedLength);
-    for (int k = 0; k < 4; ++k) head[kSzddLengthOffset + k] = static_cast<uint8_t>(length >> (8 * k));
-    return true;
+    for (int k = 0; k < 4; ++k) head[kSzddLengthOffset + k] = static_cast<uint8_t>(expandedLength >> (8 * k));
 }

@@ -70,7 +70,11 @@ def pillow_against_png(reference, scratch, repeats):
             png = grp.with_suffix(".png")
             subprocess.run([reference, "synth", kind, str(width), str(height), "1", str(grp)], check=True)
             picture = tesmora.decode(grp)
-            Image.frombuffer("P", (width, height), picture, "raw", "P", 0, 1).save(png)
+            # With the picture's palette: a P image without one gets a palette of one entry from
+            # Pillow 11, and its PNG then keeps one bit of each index.
+            as_png = Image.frombuffer("P", (width, height), picture, "raw", "P", 0, 1)
+            as_png.putpalette(picture.palette)
+            as_png.save(png)
             with Image.open(png) as check, Image.open(grp) as ours:
                 assert check.tobytes() == ours.tobytes() == picture.tobytes()
             n = repeats if width * height < 1 << 20 else max(3, repeats // 3)
@@ -80,6 +84,26 @@ def pillow_against_png(reference, scratch, repeats):
                 png_s = min(png_s, best(lambda: Image.open(png).load(), n * 5))
             print(f"  {kind:6} {width}x{height}: GRP {grp_s * 1e3:7.2f} ms ({grp.stat().st_size} bytes), "
                   f"PNG {png_s * 1e3:7.2f} ms ({png.stat().st_size} bytes): PNG time / GRP time {png_s / grp_s:.2f}")
+
+
+def pillow_as_users_read(reference, scratch, repeats):
+    """Image.open(path).tobytes() as users read pixels, and Image.open(path).load() whose image is
+    dropped at once, GRP against the same picture as PNG, taking turns in one run."""
+    width, height = 1024, 768
+    print(f"Pillow as users read pixels, {width}x{height}: PNG time / GRP time (> 1: GRP faster)")
+    for kind in KINDS:
+        grp = pathlib.Path(scratch) / f"users-{kind}.grp"
+        png = grp.with_suffix(".png")
+        subprocess.run([reference, "synth", kind, str(width), str(height), "1", str(grp)], check=True)
+        Image.frombuffer("P", (width, height), tesmora.decode(grp), "raw", "P", 0, 1).save(png)
+        figures = []
+        for label, run in (("tobytes()", lambda p: Image.open(p).tobytes()), ("load(), dropped", lambda p: Image.open(p).load())):
+            grp_s = png_s = float("inf")
+            for _ in range(ROUNDS):
+                grp_s = min(grp_s, best(lambda: run(grp), repeats * 10))
+                png_s = min(png_s, best(lambda: run(png), repeats * 10))
+            figures.append(f"{label} GRP {grp_s * 1e3:.3f} ms, PNG {png_s * 1e3:.3f} ms: {png_s / grp_s:.2f}")
+        print(f"  {kind:6} " + "; ".join(figures))
 
 
 # One file per fresh interpreter, so the peak is that file's: the interpreter with
@@ -137,6 +161,7 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         module_against_c(reference, scratch, repeats)
         pillow_against_png(reference, scratch, repeats)
+        pillow_as_users_read(reference, scratch, repeats)
         hostile_table(hostile, scratch)
 
 

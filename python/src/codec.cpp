@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "errors.h"
@@ -40,6 +41,7 @@ tesmora_options OptionsFor(const Limits& limits) {
     o.max_width = limits.maxWidth;
     o.max_height = limits.maxHeight;
     o.max_pixels = limits.maxPixels;
+    o.max_unreached_bytes = limits.maxUnreached;
     o.max_output_bytes = TESMORA_NO_LIMIT;
     return o;
 }
@@ -124,6 +126,44 @@ std::unique_ptr<Picture> Decode(py::handle data, py::handle mode, const Limits& 
     if (status == TESMORA_ERR_NO_MEMORY) ThrowNoMemory(status);
     if (status != TESMORA_OK) ThrowDecodeStatus(status, picture->facts, filename);
     return picture;
+}
+
+Info DecodeInto(py::handle data, py::handle mode, const Limits& limits, py::handle filename, py::handle out) {
+    const Mode& m = ParseMode(mode, std::begin(kModes), "'P', 'RGB' or 'RGBA'");
+    // The caller's own memory, unchanged for the call (the Pillow plugin's scratch): no copy.
+    const InputBytes in = InputBytes::FromData(data.ptr(), "data");
+    Py_buffer target{};
+    if (PyObject_GetBuffer(out.ptr(), &target, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS) != 0)
+        throw py::error_already_set();
+    const std::unique_ptr<Py_buffer, void (*)(Py_buffer*)> held(&target, PyBuffer_Release);
+    const tesmora_options options = OptionsFor(limits);
+    Info info;
+    tesmora_status status;
+    size_t size = 0;
+    {
+        py::gil_scoped_release released;
+        status = tesmora_decode(in.data(), in.size(), &options, m.format, 0, 0, nullptr, 0, &info.facts);
+        if (status == TESMORA_OK || status == TESMORA_ERR_BUFFER_SIZE)
+            status = tesmora_decoded_size(&info.facts, m.format, 0, &size);
+        if (status == TESMORA_OK && size != static_cast<size_t>(target.len)) status = TESMORA_ERR_BUFFER_SIZE;
+        if (status == TESMORA_OK)
+            status = tesmora_decode(in.data(), in.size(), &options, m.format, 0, 0, target.buf, size, &info.facts);
+    }
+    if (status == TESMORA_ERR_BUFFER_SIZE) throw py::value_error("out does not have the picture's size");
+    if (status == TESMORA_ERR_NO_MEMORY) ThrowNoMemory(status);
+    if (status != TESMORA_OK) ThrowDecodeStatus(status, info.facts, filename);
+    return info;
+}
+
+py::str Explain(int status, py::handle facts, py::handle language) {
+    const tesmora_info* info = facts.is_none() ? nullptr : &facts.cast<const Info&>().facts;
+    std::string name;
+    if (!language.is_none()) name = language.cast<std::string>();
+    const char* tag = language.is_none() ? nullptr : name.c_str();
+    const auto s = static_cast<tesmora_status>(status);
+    std::string text(tesmora_explain(s, info, tag, nullptr, 0), '\0');
+    tesmora_explain(s, info, tag, &text[0], text.size() + 1);
+    return py::str(text);
 }
 
 py::bytes Encode(py::handle indices, int64_t width, int64_t height, py::handle palette) {

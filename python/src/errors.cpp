@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "picture.h"
+
 namespace py = pybind11;
 
 namespace tesmora_python {
@@ -21,12 +23,13 @@ const char* LimitName(uint32_t limit) {
     case TESMORA_LIMIT_HEIGHT: return "height";
     case TESMORA_LIMIT_PIXELS: return "pixels";
     case TESMORA_LIMIT_OUTPUT_BYTES: return "output_bytes";
+    case TESMORA_LIMIT_UNREACHED: return "unreached";
     default: return "none";
     }
 }
 
 std::string Explain(tesmora_status status, const tesmora_info* info) {
-    // Exceptions speak English, as Python's own do.
+    // Exceptions speak English, as Python's own do; tesmora.explain() speaks the user's language.
     std::string text(tesmora_explain(status, info, nullptr, nullptr, 0), '\0');
     tesmora_explain(status, info, nullptr, &text[0], text.size() + 1);
     return text;
@@ -62,12 +65,16 @@ void InitErrors(py::module_& module) {
 }
 
 void ThrowDecodeStatus(tesmora_status status, const tesmora_info& info, py::handle filename) {
+    using py::literals::operator""_a;
     const py::str message(Explain(status, &info));
+    // The facts go with the exception, for tesmora.explain() to say the same in another language.
+    py::object facts = py::cast(Info{info});
     if (status == TESMORA_ERR_LIMIT)
         Raise(g_bombError, py::reinterpret_borrow<py::object>(g_bombError)(
                                StatusOf(status), message, filename, LimitName(info.limit), info.limit_value,
-                               info.limit_needed));
-    Raise(g_decodeError, py::reinterpret_borrow<py::object>(g_decodeError)(StatusOf(status), message, filename));
+                               info.limit_needed, "facts"_a = facts));
+    Raise(g_decodeError, py::reinterpret_borrow<py::object>(g_decodeError)(StatusOf(status), message, filename,
+                                                                           "facts"_a = facts));
 }
 
 void ThrowNoMemory(tesmora_status status) {
@@ -82,8 +89,10 @@ void ThrowEncodeStatus(tesmora_status status, const tesmora_info* info) {
         py::object transparent = py::none();
         if (status == TESMORA_ERR_COLOURS) colours = py::int_(info->colours);
         else transparent = py::int_(info->transparent_pixels);
+        using py::literals::operator""_a;
         Raise(g_encodeError, py::reinterpret_borrow<py::object>(g_encodeError)(
-                                 StatusOf(status), py::str(Explain(status, info)), colours, transparent));
+                                 StatusOf(status), py::str(Explain(status, info)), colours, transparent,
+                                 "facts"_a = py::cast(Info{*info})));
     }
     PyErr_SetString(PyExc_ValueError, tesmora_status_text(status));
     throw py::error_already_set();

@@ -2,6 +2,7 @@
 // in statically. The package tesmora re-exports everything here.
 #include <pybind11/pybind11.h>
 
+#include <cstring>
 #include <string>
 
 #include "codec.h"
@@ -55,6 +56,15 @@ void BindInfo(py::module_& m) {
                                "Pixel bytes the stream really gives (at most pixel_bytes).")
         .def_property_readonly("palette", [](const Info& i) { return Palette(i.facts); },
                                "The palette: 768 bytes, red, green, blue for each of 256 entries.")
+        .def(py::pickle(
+            [](const Info& i) { return py::bytes(reinterpret_cast<const char*>(&i.facts), sizeof i.facts); },
+            [](const py::bytes& state) {
+                const std::string bytes = state;
+                Info i;
+                if (bytes.size() != sizeof i.facts) throw py::value_error("not a pickled tesmora.Info");
+                std::memcpy(&i.facts, bytes.data(), sizeof i.facts);
+                return i;
+            }))
         .def("__repr__", [](const Info& i) {
             return "<tesmora.Info " + std::to_string(i.facts.width) + "x" + std::to_string(i.facts.height) +
                    (i.facts.complete != 0 ? "" : " cut: " + std::to_string(i.facts.pixel_bytes_produced) + " of " +
@@ -106,21 +116,34 @@ PYBIND11_MODULE(_tesmora, m) {
     // The functions of the package: tesmora/_api.py reads files, checks the
     // keyword arguments and documents them.
     m.def("probe", &tesmora_python::Probe, py::arg("data"));
-    m.def("read_info", [](py::handle data, uint64_t maxWidth, uint64_t maxHeight, uint64_t maxPixels, bool count,
+    m.def("read_info", [](py::handle data, uint64_t maxWidth, uint64_t maxHeight, uint64_t maxPixels, uint64_t maxUnreached, bool count,
                           py::handle filename) {
-        return tesmora_python::ReadInfo(data, {maxWidth, maxHeight, maxPixels}, count, filename);
+        return tesmora_python::ReadInfo(data, {maxWidth, maxHeight, maxPixels, maxUnreached}, count, filename);
     });
     m.def("decode", [](py::handle data, py::handle mode, uint64_t maxWidth, uint64_t maxHeight, uint64_t maxPixels,
-                       py::handle filename) {
-        return tesmora_python::Decode(data, mode, {maxWidth, maxHeight, maxPixels}, filename);
+                       uint64_t maxUnreached, py::handle filename) {
+        return tesmora_python::Decode(data, mode, {maxWidth, maxHeight, maxPixels, maxUnreached}, filename);
+    });
+    m.def("decode_into", [](py::handle data, py::handle mode, uint64_t maxWidth, uint64_t maxHeight,
+                            uint64_t maxPixels, uint64_t maxUnreached, py::handle filename, py::handle out) {
+        return tesmora_python::DecodeInto(data, mode, {maxWidth, maxHeight, maxPixels, maxUnreached}, filename, out);
+    });
+    m.def("explain", &tesmora_python::Explain);
+    // The most bytes of a file a decode of the picture `info` describes reads.
+    m.def("stream_bound", [](const Info& info) {
+        uint64_t bytes = 0;
+        tesmora_stream_bound(&info.facts, &bytes);
+        return bytes;
     });
     m.def("encode", &tesmora_python::Encode);
     m.def("encode_colours", &tesmora_python::EncodeColours);
     m.attr("PROBE_BYTES") = TESMORA_PROBE_BYTES;
+    m.attr("VERDICT_BYTES") = TESMORA_VERDICT_BYTES;
     m.attr("PALETTE_BYTES") = TESMORA_PALETTE_BYTES;
     m.attr("DEFAULT_MAX_WIDTH") = TESMORA_DEFAULT_MAX_WIDTH;
     m.attr("DEFAULT_MAX_HEIGHT") = TESMORA_DEFAULT_MAX_HEIGHT;
     m.attr("DEFAULT_MAX_PIXELS") = TESMORA_DEFAULT_MAX_PIXELS;
+    m.attr("DEFAULT_MAX_UNREACHED_BYTES") = TESMORA_DEFAULT_MAX_UNREACHED_BYTES;
     m.attr("NO_LIMIT") = TESMORA_NO_LIMIT;
     m.attr("__version__") = tesmora_version();
 }

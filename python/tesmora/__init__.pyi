@@ -31,19 +31,24 @@ class Status(enum.IntEnum):
 DEFAULT_MAX_WIDTH: int
 DEFAULT_MAX_HEIGHT: int
 DEFAULT_MAX_PIXELS: int
+DEFAULT_MAX_UNREACHED_BYTES: int
 
 class DecodeError(ValueError):
     status: Status
     message: str
     filename: Optional[Union[str, bytes]]
-    def __init__(self, status: Status, message: str, filename: Optional[Union[str, bytes]] = None) -> None: ...
+    def __init__(self, status: Status, message: str, filename: Optional[Union[str, bytes]] = None,
+                 *, facts: Optional[Info] = None) -> None: ...
 
 class DecompressionBombError(DecodeError):
-    limit: Literal["width", "height", "pixels"]
+    limit: Literal["width", "height", "pixels", "unreached"]
     limit_value: int
     needed: int
+    raised_by: Optional[str]
     def __init__(self, status: Status, message: str, filename: Optional[Union[str, bytes]] = None,
-                 limit: Optional[str] = None, limit_value: Optional[int] = None, needed: Optional[int] = None) -> None: ...
+                 limit: Optional[str] = None, limit_value: Optional[int] = None, needed: Optional[int] = None,
+                 *, facts: Optional[Info] = None) -> None: ...
+    def how(self, language: str = "en") -> Optional[str]: ...
 
 class EncodeError(ValueError):
     status: Status
@@ -51,7 +56,7 @@ class EncodeError(ValueError):
     colours: Optional[int]
     transparent_pixels: Optional[int]
     def __init__(self, status: Status, message: str, colours: Optional[int] = None,
-                 transparent_pixels: Optional[int] = None) -> None: ...
+                 transparent_pixels: Optional[int] = None, *, facts: Optional[Info] = None) -> None: ...
 
 class Info:
     @property
@@ -89,9 +94,12 @@ class Picture:
 
 def probe(data: _Data) -> bool: ...
 def info(data_or_path: _DataOrPath, *, max_pixels: Optional[int] = ..., max_width: Optional[int] = ...,
-         max_height: Optional[int] = ..., count: bool = True) -> Info: ...
+         max_height: Optional[int] = ..., max_unreached_bytes: Optional[int] = ..., count: bool = True) -> Info: ...
 def decode(data_or_path: _DataOrPath, mode: Literal["P", "RGB", "RGBA"] = "P", *, max_pixels: Optional[int] = ...,
-           max_width: Optional[int] = ..., max_height: Optional[int] = ...) -> Picture: ...
+           max_width: Optional[int] = ..., max_height: Optional[int] = ...,
+           max_unreached_bytes: Optional[int] = ...) -> Picture: ...
 def encode(pixels: _Data, width: int, height: int, palette: Optional[_Data] = None, *,
            mode: Literal["P", "RGB", "RGBA"] = "P",
            background: Union[None, int, Tuple[int, int, int]] = None) -> bytes: ...
+
+def explain(status_or_error: Union[Status, int, DecodeError, EncodeError], language: Optional[str] = None) -> str: ...

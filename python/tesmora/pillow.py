@@ -6,15 +6,21 @@
     im.save("copy.grp")              # modes P, L and 1 as they are; RGB and RGBA of <= 256 colours exactly
     im.save("copy.grp", background=(255, 255, 255))   # transparency flattened onto white
 
-Opening reads the file once and judges it from its first bytes (size,
-palette); the pixels are decoded by tesmora when Pillow loads the image,
-straight into the memory the image then uses. Pillow's own limit
-(``Image.MAX_IMAGE_PIXELS``, ``DecompressionBombError``) guards against small
-files declaring huge pictures, as for every format it opens. A cut stream
-loads as a viewer shows it, the missing pixels index 0, with
-``im.info["complete"]`` False once loaded. A file that is a GRP container but
-not a picture tesmora reads raises :class:`tesmora.DecodeError` with the
-reason and the file's name.
+Opening reads the file's first bytes and judges the picture from them (size,
+palette, the limits); the rest of the file is read and decoded by tesmora
+when Pillow loads the image, into memory the plugin reuses, and copied into
+the image's own memory as Pillow's raw decoder copies. Besides Pillow's own
+limit (``Image.MAX_IMAGE_PIXELS``, ``DecompressionBombError``), the library's
+limits hold, with ``Image.MAX_IMAGE_PIXELS = None`` too: ``MAX_WIDTH``,
+``MAX_HEIGHT``, ``MAX_PIXELS`` and ``MAX_UNREACHED_BYTES`` (what a cut stream
+may leave unreached) of this module, the library's defaults; None lifts one.
+A picture above one raises a DecompressionBombError that is Pillow's and
+:class:`tesmora.DecompressionBombError` both, naming the setting that raises
+it: when opening for the head's limits, and for a file of more than 4 KiB
+when loading for what its stream reaches. A cut stream loads as a viewer shows it,
+the missing pixels index 0, with ``im.info["complete"]`` False once loaded. A
+file that is a GRP container but not a picture tesmora reads raises
+:class:`tesmora.DecodeError` with the reason and the file's name.
 
 Saving packs colours by the one policy of every Tesmora door: at most 256
 distinct colours exactly, more refused with their count (``im.quantize()``
@@ -23,18 +29,32 @@ unless ``background=`` names a colour to flatten onto.
 """
 
 import os
+import threading
 
 from PIL import Image, ImageFile, ImagePalette
 
 import tesmora
-from tesmora import _api
+from tesmora import _api, _files
 
 FORMAT = "GRP"
 MIME = "image/x-grp"
-_PENDING = "tesmora"  # the tile that marks pixels not yet decoded
+_DECODER = "tesmora"
 _GREY_PALETTE = bytes(level for level in range(256) for _ in range(3))
-# Pillow's own MAX_IMAGE_PIXELS check runs on the size _open gives: no limit of ours.
-_NO_LIMITS = {"max_pixels": None, "max_width": None, "max_height": None}
+
+# The library's limits for every file this plugin opens; None lifts one.
+MAX_WIDTH = tesmora.DEFAULT_MAX_WIDTH
+MAX_HEIGHT = tesmora.DEFAULT_MAX_HEIGHT
+MAX_PIXELS = tesmora.DEFAULT_MAX_PIXELS
+MAX_UNREACHED_BYTES = tesmora.DEFAULT_MAX_UNREACHED_BYTES  # what a cut stream may leave unreached
+_SETTINGS = {"width": "tesmora.pillow.MAX_WIDTH", "height": "tesmora.pillow.MAX_HEIGHT",
+             "pixels": "tesmora.pillow.MAX_PIXELS", "unreached": "tesmora.pillow.MAX_UNREACHED_BYTES"}
+
+# Files and pictures up to this size are read and decoded into memory each
+# thread keeps for the next one (a fresh buffer costs a page fault a page, and
+# an unmap when dropped); larger ones into buffers of their own, freed once
+# the pixels are copied into the image.
+_KEPT_SCRATCH_BYTES = 16 << 20
+_scratch = threading.local()
 
 
 def _accept(prefix):
@@ -55,47 +75,102 @@ def _set_mode(image, mode):
         image.mode = mode
 
 
+def _limits():
+    return _api._limits(MAX_WIDTH, MAX_HEIGHT, MAX_PIXELS, MAX_UNREACHED_BYTES)
+
+
+class DecompressionBombError(tesmora.DecompressionBombError, Image.DecompressionBombError):
+    """The library's limit met in Pillow: caught as Pillow's own DecompressionBombError
+    and as tesmora's, naming the setting of this module that raises it."""
+
+
+def _judged(call, filename):
+    try:
+        return call()
+    except tesmora.DecompressionBombError as error:
+        bomb = DecompressionBombError(error.status, error.message, filename or error.filename, error.limit,
+                                      error.limit_value, error.needed, facts=error._facts)
+        if error.limit in _SETTINGS:
+            bomb.raised_by = _SETTINGS[error.limit]
+        raise bomb from None
+    except tesmora.DecodeError as error:
+        if filename:  # Pillow's name of the file it opened, "" for a file object
+            error.filename = filename
+        raise
+
+
+def _scratch_for(name, size):
+    kept = getattr(_scratch, name, None)
+    if kept is not None and len(kept) >= size:
+        return memoryview(kept)[:size]
+    buffer = bytearray(size)
+    if size <= _KEPT_SCRATCH_BYTES:
+        setattr(_scratch, name, buffer)
+    return memoryview(buffer)
+
+
+def _read_into_scratch(fp, needed):
+    fp.seek(0, os.SEEK_END)
+    size = fp.tell() if needed is None else min(fp.tell(), needed)
+    fp.seek(0)
+    data = _scratch_for("file", size)
+    got = 0
+    while got < size:
+        n = fp.readinto(data[got:])
+        if not n:
+            break
+        got += n
+    return data[:got]
+
+
 class GrpImageFile(ImageFile.ImageFile):
     format = FORMAT
     format_description = "GRP image (SZDD-compressed, 8-bit palettised)"
 
     def _open(self):
-        if not tesmora.probe(self.fp.read(tesmora.PROBE_BYTES)):
+        head = self.fp.read(_files.HEAD_BYTES)
+        if not tesmora.probe(head):
             raise SyntaxError("not a GRP file")
-        # The file's one read, sized: a buffered read() to the end gathers it piece by piece.
-        # load() decodes these very bytes.
-        self.fp.seek(0, os.SEEK_END)
-        size = self.fp.tell()
-        self.fp.seek(0)
-        self._grp = self.fp.read(size)
-        facts = self._judged(lambda: _api.info(self._grp, count=False, **_NO_LIMITS))
+        # The verdict of the head and the limits, before the rest of the file is read.
+        limits = _limits()
+        # A file that goes on past its head: what its stream reaches is for load() to judge.
+        judged = limits if len(head) < _files.HEAD_BYTES else limits[:3] + (_api.NO_LIMIT,)
+        facts = _judged(lambda: _api._tesmora.read_info(head, *judged, False, None), self.filename)
+        needed = _files.bytes_needed(facts)  # load() reads no more of the file than the picture can use
         _set_mode(self, "P")
         self._size = (facts.width, facts.height)
         self.palette = ImagePalette.raw("RGB", facts.palette)
-        self.tile = [(_PENDING, (0, 0) + self._size, 0, None)]
+        self.tile = [(_DECODER, (0, 0) + self._size, 0, (self, limits, needed))]
 
-    def _judged(self, call):
-        try:
-            return call()
-        except tesmora.DecodeError as error:
-            if self.filename:  # Pillow's name of the file it opened, "" for a file object
-                error.filename = self.filename
-            raise
+    def tobytes(self, encoder_name="raw", *args):
+        # Pillow's own tobytes gathers the raw rows in 64 KiB pieces and joins them: twice
+        # the memory written. The same bytes in one piece, for the common call.
+        one_byte = self.mode in ("P", "L") and encoder_name == "raw" and args in ((), (self.mode,))
+        if not one_byte or self.width == 0 or self.height == 0:
+            return super().tobytes(encoder_name, *args)
+        self.load()
+        encoder = Image._getencoder(self.mode, "raw", (self.mode,))
+        encoder.setimage(self.im)
+        _, status, data = encoder.encode(self.width * self.height)
+        if status != 1:  # an encoder error: Pillow's way says which
+            return super().tobytes(encoder_name, *args)
+        return data
 
-    def load(self):
-        if self.tile:
-            picture = self._judged(lambda: _api.decode(self._grp, "P", **_NO_LIMITS))
-            self._grp = None
-            # The image maps the decoded picture's own memory, as Pillow maps raw files: no copy.
-            # Read-only like those, so Pillow copies it before the first change.
-            self.im = Image.frombuffer("P", self.size, picture, "raw", "P", 0, 1).im
-            self.readonly = 1
-            self.info["complete"] = picture.complete
-            self.tile = []
-            if getattr(self, "_exclusive_fp", False) and self._close_exclusive_fp_after_loading:
-                self.fp.close()
-            self.fp = None
-        return super().load()
+
+class _GrpDecoder(ImageFile.PyDecoder):
+    _pulls_fd = True
+
+    def decode(self, buffer):
+        image, limits, needed = self.args
+        data = _read_into_scratch(self.fd, needed)
+        width, height = image.size
+        out = _scratch_for("pixels", width * height)
+        facts = _judged(lambda: _api._tesmora.decode_into(data, "P", *limits, None, out), image.filename)
+        data.release()
+        image.info["complete"] = facts.complete
+        # Copied into the image's own memory, row by row, as Pillow's raw decoder copies.
+        self.im.paste(Image.frombuffer("P", image.size, out, "raw", "P", 0, 1).im, (0, 0) + image.size)
+        return -1, 0
 
 
 def _palette_of(im):
@@ -121,7 +196,7 @@ def _save(im, fp, filename):
             hint = ("; im.quantize(256) picks a palette" if error.status == tesmora.Status.COLOURS
                     else "; save(..., background=(255, 255, 255)) flattens onto white")
             raise tesmora.EncodeError(error.status, error.message + hint, error.colours,
-                                      error.transparent_pixels) from None
+                                      error.transparent_pixels, facts=error._facts) from None
     else:
         raise OSError(
             f"cannot write mode {im.mode} as GRP: a GRP file holds 8-bit palette indices; "
@@ -133,6 +208,7 @@ def _save(im, fp, filename):
 # After Pillow's common formats (BMP, GIF, JPEG, PPM, PNG), which thus never meet our _open.
 Image.preinit()
 Image.register_open(FORMAT, GrpImageFile, _accept)
+Image.register_decoder(_DECODER, _GrpDecoder)
 Image.register_save(FORMAT, _save)
 Image.register_extension(FORMAT, ".grp")
 Image.register_mime(FORMAT, MIME)

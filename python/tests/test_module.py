@@ -299,12 +299,14 @@ def test_stubs_docstrings_and_names_agree():
     assert stubbed - {"_Data", "_DataOrPath"} == public
     assert (pathlib.Path(tesmora.__file__).parent / "py.typed").is_file()
     text = pydoc.render_doc(tesmora, renderer=pydoc.plaintext)
+    # pydoc from Python 3.13 on writes a long signature one parameter a line: read it as one line.
+    text = re.sub(r"\n\s*\)", ")", re.sub(r",\n\s*", ", ", re.sub(r"\(\n\s*", "(", text)))
     for name in ("probe(data)", "info(data_or_path, *, max_pixels=178956970", "decode(data_or_path, mode='P', *",
                  "encode(pixels, width, height, palette=None, *, mode='P', background=None)", "class DecodeError",
                  "class DecompressionBombError", "class EncodeError", "class Picture", "class Info"):
         assert name in text
     for name in public - {"__version__", "PROBE_BYTES", "PALETTE_BYTES", "DEFAULT_MAX_WIDTH", "DEFAULT_MAX_HEIGHT",
-                          "DEFAULT_MAX_PIXELS"}:
+                          "DEFAULT_MAX_PIXELS", "DEFAULT_MAX_UNREACHED_BYTES"}:
         assert getattr(tesmora, name).__doc__, name
 
 
@@ -321,3 +323,33 @@ def test_nothing_needs_numpy():
                "print(picture.pixels.shape, Image.open(sys.argv[1]).size)\n")
     out = subprocess.run([sys.executable, "-c", program, str(SAMPLE)], check=True, capture_output=True, text=True)
     assert out.stdout == "(203, 317, 3) (317, 203)\n"
+
+
+def test_explain_speaks_the_users_language(monkeypatch, sample_bytes):
+    with pytest.raises(tesmora.DecompressionBombError) as excinfo:
+        tesmora.decode(sample_bytes, max_width=10)
+    bomb = excinfo.value
+    with pytest.raises(tesmora.EncodeError) as excinfo:
+        tesmora.encode(bytes(4 * 3), 3, 1, mode="RGBA")
+    clear = excinfo.value
+    for language, bomb_how in [("ja", "（max_width= で上限を上げられます）"), ("ja_JP.UTF-8", "（max_width= で上限を上げられます）"),
+                               ("en", " (max_width= raises it)"), ("fr_FR.UTF-8", " (max_width= raises it)")]:
+        assert tesmora.explain(bomb, language) == tesmora._tesmora.explain(int(bomb.status), bomb._facts, language) + bomb_how
+        assert "10" in tesmora.explain(bomb, language) and "317" in tesmora.explain(bomb, language)
+        assert "3" in tesmora.explain(clear, language)
+    # English stays in the exceptions; Japanese where the caller (or the environment) asks for it.
+    assert str(bomb) == tesmora.explain(bomb, "en") and str(clear) == tesmora.explain(clear, "en")
+    assert tesmora.explain(bomb, "ja") != tesmora.explain(bomb, "en")
+    for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"):
+        monkeypatch.delenv(name, raising=False)
+    assert tesmora.explain(tesmora.Status.NOT_GRP) == tesmora.explain(tesmora.Status.NOT_GRP, "en")
+    monkeypatch.setenv("LANG", "ja_JP.UTF-8")
+    assert tesmora.explain(tesmora.Status.NOT_GRP) == tesmora.explain(tesmora.Status.NOT_GRP, "ja")
+    monkeypatch.setenv("LANGUAGE", "en:ja")
+    assert tesmora.explain(tesmora.Status.NOT_GRP) == tesmora.explain(tesmora.Status.NOT_GRP, "en")
+    assert tesmora.explain(tesmora.Status.NOT_GRP, "ja") != tesmora.explain(tesmora.Status.NOT_GRP, "en")
+    # The facts travel with a pickled error.
+    assert tesmora.explain(pickle.loads(pickle.dumps(bomb)), "ja") == tesmora.explain(bomb, "ja")
+    for wrong in ("LIMIT", 2.0, None, True):
+        with pytest.raises((TypeError, ValueError)):
+            tesmora.explain(wrong)

@@ -28,7 +28,7 @@ for f in "$work"/hostile/*; do
     status=0
     if [[ $c == info ]]; then bounded "$tool" info "$f" 2> "$work/err.txt" || status=$?
     else bounded "$tool" "$c" "$f" -o "$work/out/" 2> "$work/err.txt" || status=$?; fi
-    if [[ $status -ne 1 ]] || ! grep -Eq "too large|out of memory: expanded length" "$work/err.txt"; then
+    if [[ $status -ne 1 ]] || ! grep -Eq "too large|out of memory: expanded length|cut( short)?: " "$work/err.txt"; then
       cat "$work/err.txt"
       echo "tesmora $c $(basename "$f"): exit $status" >&2
       exit 1

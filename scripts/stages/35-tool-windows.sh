@@ -144,11 +144,17 @@ for f in hostile/*.grp; do
   wine "$exe" convert "$f" -o hostile-out/ -q 2> hostile.txt || status=$?
   [[ $status -eq 1 ]] || fail "$f: exit $status"
 done
-for f in hostile/*.bmp; do
+for f in hostile/*.bmp hostile/*.png; do
   status=0
   wine "$exe" pack "$f" -o hostile-out/ -q 2> hostile.txt || status=$?
-  [[ $status -eq 1 ]] && grep -q "too large" hostile.txt || { cat hostile.txt; fail "$f was not refused"; }
+  [[ $status -eq 1 ]] && grep -Eq "too large|cut short" hostile.txt || { cat hostile.txt; fail "$f was not refused"; }
 done
+# Eight bombs in one run: refused together, none left behind.
+mkdir -p eight
+for k in 1 2 3 4 5 6 7 8; do cp hostile/rle8-13377x13377.bmp "eight/$k.bmp"; done
+status=0
+wine "$exe" pack eight -o eight-out/ -j 8 -q 2> eight.txt || status=$?
+[[ $status -eq 1 ]] && [[ -z "$(find eight-out -type f 2>/dev/null)" ]] || { cat eight.txt; fail "pack -j 8 of eight bombs"; }
 
 # PNGs within a few percent of the Linux tool's (zlib, not stored blocks), on
 # the sample and on a photo-like picture: smooth shading with noise.

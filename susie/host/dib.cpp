@@ -1,9 +1,20 @@
 #include "host/dib.h"
 
+#include "tesmora/tesmora.h"
+
 bool ComputeDibSizes(uint32_t width, uint32_t height, DibSizes* sizes_ret) {
-    const uint64_t stride = (uint64_t{width} + 3) & ~uint64_t{3};
-    const uint64_t block = stride * height;
-    if (stride > UINT32_MAX || block > UINT32_MAX) return false;
+    // Every DIB's rows are 4-byte aligned; the sizes are the library's.
+    size_t row;
+    if (tesmora_min_stride(width, TESMORA_FORMAT_INDEX8, &row) != TESMORA_OK) return false;
+    const uint64_t stride = (uint64_t{row} + 3) & ~uint64_t{3};
+    if (stride > UINT32_MAX) return false;
+    // `height` rows of `stride` bytes, the last one padded too.
+    tesmora_info rows{};
+    rows.struct_size = sizeof rows;
+    rows.width = static_cast<uint32_t>(stride);
+    rows.height = height;
+    size_t block;
+    if (tesmora_decoded_size(&rows, TESMORA_FORMAT_INDEX8, 0, &block) != TESMORA_OK || block > UINT32_MAX) return false;
     sizes_ret->stride = static_cast<uint32_t>(stride);
     sizes_ret->blockSize = static_cast<uint32_t>(block);
     return true;

@@ -17,7 +17,7 @@ tesmora_options OptionsFor(bool fromMemory, tesmora_judge judge) {
     o.container = fromMemory ? TESMORA_CONTAINER_SEARCH : TESMORA_CONTAINER_AT_OFFSET;
     o.judge = judge;
     o.container_offset = 0;
-    o.max_width = o.max_height = o.max_pixels = o.max_output_bytes = TESMORA_NO_LIMIT;
+    o.max_width = o.max_height = o.max_pixels = o.max_output_bytes = o.max_unreached_bytes = TESMORA_NO_LIMIT;
     o.allocate = TakeScratch;
     o.release = GiveBack;
     return o;

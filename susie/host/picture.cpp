@@ -7,9 +7,9 @@
 
 namespace {
 
-// The SZDD header: the expanded length lies at byte 10 of 14.
-constexpr int32_t kLengthFieldOffset = 10;
-constexpr int32_t kHeaderSize = 14;
+// The SZDD header: the expanded length is its last four bytes.
+constexpr int32_t kHeaderSize = TESMORA_CONTAINER_HEADER_BYTES;
+constexpr int32_t kLengthFieldOffset = kHeaderSize - 4;
 
 // The bytes one call decodes from; `fileImage` is ours to free.
 struct Source {

@@ -5,6 +5,7 @@
 // line; and the small faults of reading and writing (a full disk, long names,
 // an output folder that goes away) each end in an error that says so.
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,7 +58,12 @@ TEST(Hostile, EveryGrpOfTheTableIsRefusedWithTheLibrarysWordsByInfoAndConvert) {
     for (const HostileFile& f : HostileGrpFiles()) cli::WriteBytes(dir / ("all/" + f.name), f.bytes);
     const cli::Run batch = cli::RunTesmora(dir.path(), "convert all -o all-out/");
     EXPECT_EQ(batch.status, 1);
-    EXPECT_TRUE(cli::Contains(batch.err, "converted 0, warnings 0, skipped 0, failed 8 (7 above the limits")) << batch.err;
+    size_t limited = 0;
+    for (const HostileFile& f : HostileGrpFiles()) limited += f.status == TESMORA_ERR_LIMIT;
+    EXPECT_TRUE(cli::Contains(batch.err, "converted 0, warnings 0, skipped 0, failed " +
+                                             std::to_string(HostileGrpFiles().size()) + " (" + std::to_string(limited) +
+                                             " above the limits"))
+        << batch.err;
 }
 
 TEST(Hostile, EveryPictureOfTheTableIsRefusedByPackFromItsHeader) {
@@ -67,7 +73,14 @@ TEST(Hostile, EveryPictureOfTheTableIsRefusedByPackFromItsHeader) {
         cli::WriteBytes(dir / f.name, f.bytes);
         const cli::Run pack = cli::RunTesmora(dir.path(), {"pack", f.name, "-o", "x.grp"});
         EXPECT_EQ(pack.status, 1);
-        EXPECT_TRUE(cli::Contains(pack.err, f.name + ": too large: ")) << pack.err;
+        // Cut short (from the header and the file's length) or too large: both a limit the user may raise.
+        EXPECT_TRUE(cli::Contains(pack.err, f.name + (f.limit == TESMORA_LIMIT_UNREACHED
+                                                          ? ": cut short: its data can define at most "
+                                                          : ": too large: ")))
+            << pack.err;
+        if (f.limit == TESMORA_LIMIT_UNREACHED) {
+            EXPECT_TRUE(cli::Contains(pack.err, " pixels (--max-unreached raises it)\n")) << pack.err;
+        }
         EXPECT_TRUE(cli::Contains(pack.err, "(1 above the limits")) << pack.err;
         EXPECT_FALSE(fs::exists(dir / "x.grp"));
     }
@@ -91,6 +104,7 @@ TEST(Limits, MaxPixelsAndMaxMemoryAreTheUsersToSet) {
     r = cli::RunTesmora(dir.path(), "pack p.bmp -o q.grp --max-pixels 2000");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(cli::Contains(r.err, "p.bmp: too large: 64 x 32 is 2048 pixels, above the limit of 2000")) << r.err;
+    EXPECT_EQ(cli::RunTesmora(dir.path(), "pack p.bmp -o at-limit.grp --max-pixels 2048").status, 0);
     // A budget smaller than one job's peak refuses that job and says by how much.
     r = cli::RunTesmora(dir.path(), "pack p.bmp -o q.grp --max-memory 1");
     EXPECT_EQ(r.status, 1);
@@ -194,10 +208,17 @@ TEST(Convert, APictureWithNoPixelsIsDeclinedInWords) {
     EXPECT_FALSE(fs::exists(dir / "e.png"));
 }
 
+// Under a Japanese locale that exists: glibc from 2.41 on ignores LANGUAGE
+// under C.UTF-8, so only a generated ja_JP.UTF-8 says what a user's machine
+// says (stage 10 makes it where it can).
 TEST(Messages, JapaneseWhereTheUserReadsJapanese) {
+    const locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", static_cast<locale_t>(0));
+    if (japanese == static_cast<locale_t>(0))
+        GTEST_SKIP() << "no ja_JP.UTF-8 locale here (localedef -i ja_JP -f UTF-8 ja_JP.UTF-8 makes one)";
+    freelocale(japanese);
     cli::ScratchDir dir;
-    const std::string command = "cd '" + dir.path() + "' && LANGUAGE=ja LC_ALL=C.UTF-8 " TESMORA_CLI
-                                " info missing.grp 2> err.txt; LANGUAGE=ja LC_ALL=C.UTF-8 " TESMORA_CLI
+    const std::string command = "cd '" + dir.path() + "' && LANGUAGE=ja LC_ALL=ja_JP.UTF-8 " TESMORA_CLI
+                                " info missing.grp 2> err.txt; LANGUAGE=ja LC_ALL=ja_JP.UTF-8 " TESMORA_CLI
                                 " convert missing.grp 2>> err.txt";
     std::system(command.c_str());
     const Bytes err = cli::ReadBytes(dir / "err.txt");
@@ -238,6 +259,36 @@ TEST(Messages, TheParsersErrorsInJapanese) {
         EXPECT_EQ(cli::EnglishWords(help.out), "") << help.out;
     }
     EXPECT_EQ(cli::EnglishWords(cli::RunTesmoraInJapanese(dir.path(), "--help").out), "");
+}
+
+}  // namespace
+
+namespace {
+
+// What a cut file may leave undefined is the user's to set, for GRP streams and the pictures pack reads alike.
+TEST(Limits, MaxUnreachedIsTheUsersToSet) {
+    cli::ScratchDir dir;
+    // 3000 x 3000 in 200 bytes: 9,000,000 pixel bytes the stream does not reach.
+    cli::WriteBytes(dir / "cut.grp", TinyFileWithLargePicture(3000, 3000, 200));
+    cli::Run r = cli::RunTesmora(dir.path(), "convert cut.grp -o a.bmp --max-unreached 8");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(cli::Contains(r.err, "cut.grp: cut: 3000 x 3000 needs 9000000 pixel bytes")) << r.err;
+    EXPECT_TRUE(cli::Contains(r.err, "above the limit of 8388608 unreached bytes")) << r.err;
+    EXPECT_TRUE(cli::Contains(r.err, "(1 above the limits: see --max-pixels, --max-unreached")) << r.err;
+    EXPECT_EQ(cli::RunTesmora(dir.path(), "convert cut.grp -o a.bmp --max-unreached 9").status, 0);
+    EXPECT_EQ(cli::RunTesmora(dir.path(), "info cut.grp --max-unreached 8").status, 1);
+    // Lifted, an RLE BMP that defines nothing goes on to the memory budget.
+    for (const HostileFile& f : HostilePictureFiles()) {
+        if (f.name != "rle4-13377x13377.bmp") continue;
+        cli::WriteBytes(dir / f.name, f.bytes);
+        r = cli::RunTesmora(dir.path(), {"pack", f.name, "-o", "r.grp", "--max-unreached", "none", "--max-memory", "1"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(cli::Contains(r.err, "above the memory budget of 1 MiB")) << r.err;  // past the cut check
+    }
+    for (const char* wrong : {"0", "-1", "1.5", "x"}) {
+        r = cli::RunTesmora(dir.path(), {"info", "cut.grp", "--max-unreached", wrong});
+        EXPECT_EQ(r.status, 2) << wrong;
+    }
 }
 
 }  // namespace

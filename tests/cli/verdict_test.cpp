@@ -6,6 +6,7 @@
 #include "tesmora/tesmora.h"
 #include "tests/cli/cli_support.h"
 #include "testing/grp_fixtures.h"
+#include "testing/tiny_files.h"
 
 namespace {
 
@@ -62,6 +63,33 @@ TEST(Verdicts, InfoAndConvertSayWhatTheLibrarySays) {
         }
         EXPECT_EQ(json.status, info.status);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A head within the limits whose stream goes on far past the first bytes the tool
+// judges: zeros, which give every pixel. Judged from those bytes alone, the most they
+// could give would call it cut; the tool judges what the stream reaches from the whole file.
+TEST(Verdicts, ALargePictureIsNotCalledCutFromItsFirstBytes) {
+    cli::ScratchDir dir;
+    const uint32_t side = 8200;  // 67,240,000 pixels: more than 64 MiB the first bytes cannot reach
+    fixtures::Bytes file = TinyFileWithLargePicture(side, side, 300);
+    uint64_t bound = 0;
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    ASSERT_EQ(tesmora_read_info(file.data(), file.size(), nullptr, &info), TESMORA_ERR_LIMIT);
+    ASSERT_EQ(info.limit, TESMORA_LIMIT_UNREACHED);
+    ASSERT_EQ(tesmora_stream_bound(&info, &bound), TESMORA_OK);
+    file.resize(static_cast<size_t>(bound), 0);
+    ASSERT_EQ(tesmora_read_info(file.data(), file.size(), nullptr, &info), TESMORA_OK);
+    ASSERT_EQ(info.complete, 1);
+    cli::WriteBytes(dir / "large.grp", file);
+    fixtures::Bytes().swap(file);
+    const cli::Run run = cli::RunTesmora(dir.path(), "info large.grp");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("large.grp: 8200 x 8200, ", 0), 0u) << run.out;
 }
 
 }  // namespace

@@ -269,6 +269,63 @@ TEST(LibraryDecode, EmptyPictureNeedsNoBuffer) {
     EXPECT_EQ(info.complete, 1);
 }
 
+TEST(LibraryDecode, StreamBoundIsAllADecodeReads) {
+    // Every byte a literal, the most stream a picture can take, behind 100
+    // bytes the search steps over; and bytes after the stream nothing needs.
+    const uint32_t width = 13, height = 11;  // 781 + 143 = 924 bytes: 116 flag bytes, the last for 4 literals
+    const Bytes image = fixtures::MakeGrpImage(width, height);
+    Bytes file(100, 'x');
+    const Bytes container = fixtures::PackAsLiterals(image);
+    file.insert(file.end(), container.begin(), container.end());
+    file.insert(file.end(), 50, 0xAA);
+    tesmora_options o{};
+    o.struct_size = sizeof o;
+    o.container = TESMORA_CONTAINER_SEARCH;
+    const uint64_t whole = 100 + TESMORA_CONTAINER_HEADER_BYTES + 924 + 116;
+    struct Case {
+        tesmora_judge judge;
+        uint64_t bound;
+    } cases[] = {
+        {TESMORA_JUDGE_ALL, whole},
+        {TESMORA_JUDGE_PICTURE, whole},
+        // The sizes unjudged: the declared length, here the same image.
+        {TESMORA_JUDGE_HEAD, whole},
+        {TESMORA_JUDGE_CONTAINER, whole},
+    };
+    for (const Case& c : cases) {
+        o.judge = c.judge;
+        tesmora_info info{};
+        info.struct_size = sizeof info;
+        ASSERT_EQ(tesmora_read_info(file.data(), file.size(), &o, &info), TESMORA_OK);
+        uint64_t bound = 0;
+        ASSERT_EQ(tesmora_stream_bound(&info, &bound), TESMORA_OK);
+        EXPECT_EQ(bound, c.bound) << c.judge;
+    }
+    // Cut at the bound the decode is the whole one; a byte less and it is not.
+    auto decode = [&](size_t length, tesmora_info* info) {
+        Bytes out(size_t{width} * height, 0);
+        o.judge = TESMORA_JUDGE_ALL;
+        info->struct_size = sizeof *info;
+        EXPECT_EQ(tesmora_decode(file.data(), length, &o, TESMORA_FORMAT_INDEX8, 0, 0, out.data(), out.size(), info),
+                  TESMORA_OK);
+        return out;
+    };
+    tesmora_info info{};
+    const Bytes full = decode(file.size(), &info);
+    EXPECT_EQ(decode(static_cast<size_t>(whole), &info), full);
+    EXPECT_EQ(info.complete, 1);
+    // One pixel short is a cut picture, in the decode and in the count.
+    decode(static_cast<size_t>(whole) - 1, &info);
+    EXPECT_EQ(info.complete, 0);
+    EXPECT_EQ(info.pixel_bytes_produced, width * height - 1);
+    ASSERT_EQ(tesmora_read_info(file.data(), static_cast<size_t>(whole) - 1, &o, &info), TESMORA_OK);
+    EXPECT_EQ(info.complete, 0);
+    EXPECT_EQ(info.pixel_bytes_produced, width * height - 1);
+    uint64_t bound = 0;
+    EXPECT_EQ(tesmora_stream_bound(nullptr, &bound), TESMORA_ERR_ARGUMENT);
+    EXPECT_EQ(tesmora_stream_bound(&info, nullptr), TESMORA_ERR_ARGUMENT);
+}
+
 TEST(LibraryEncode, RoundTripsWithAndWithoutStride) {
     const Bytes palette = fixtures::TestPalette();
     for (uint32_t width : {0u, 1u, 7u, 300u}) {

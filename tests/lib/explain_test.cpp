@@ -86,6 +86,7 @@ const Case kSentences[] = {
     {"limit height", TESMORA_ERR_LIMIT, [](tesmora_info* i) { i->limit = TESMORA_LIMIT_HEIGHT, i->limit_value = 400, i->limit_needed = 480; }},
     {"limit pixels", TESMORA_ERR_LIMIT, [](tesmora_info* i) { i->limit = TESMORA_LIMIT_PIXELS, i->limit_value = 1000, i->limit_needed = 307200; }},
     {"limit output", TESMORA_ERR_LIMIT, [](tesmora_info* i) { i->limit = TESMORA_LIMIT_OUTPUT_BYTES, i->limit_value = 1000, i->limit_needed = 1228800; }},
+    {"limit unreached", TESMORA_ERR_LIMIT, [](tesmora_info* i) { i->limit = TESMORA_LIMIT_UNREACHED, i->pixel_bytes = 307200, i->limit_value = 1000, i->limit_needed = 300000; }},
     {"length never held", TESMORA_ERR_NO_MEMORY, [](tesmora_info* i) { i->expanded_length = UINT32_MAX; }},
     {"colours", TESMORA_ERR_COLOURS, [](tesmora_info* i) { i->colours = 70000; }},
     {"transparent", TESMORA_ERR_TRANSPARENT, [](tesmora_info* i) { i->transparent_pixels = 77; }},
@@ -126,7 +127,7 @@ TEST(Explain, LanguageTags) {
     const std::string english = Explain(TESMORA_OK, &info, nullptr);
     const std::string japanese = Explain(TESMORA_OK, &info, "ja");
     EXPECT_EQ(english, "640 x 480, 8 bits per pixel");
-    for (const char* tag : {"ja", "ja-JP", "ja_JP", "ja_JP.UTF-8", "ja_JP.eucJP@x", "JA"})
+    for (const char* tag : {"ja", "ja-JP", "ja_JP", "ja_JP.UTF-8", "ja_JP.eucJP@x", "JA", "ja.UTF-8", "ja@x"})
         EXPECT_EQ(Explain(TESMORA_OK, &info, tag), japanese) << tag;
     for (const char* tag : {"", "en", "C", "POSIX", "jam", "j", "fr_FR.UTF-8", "de"})
         EXPECT_EQ(Explain(TESMORA_OK, &info, tag), english) << tag;

@@ -17,7 +17,7 @@ TEST(HostileTable, EachFileGetsTheVerdictTheTableGivesIt) {
         // Lifted limits: the same file is a cut picture, or still no memory.
         tesmora_options lifted{};
         lifted.struct_size = sizeof lifted;
-        lifted.max_width = lifted.max_height = lifted.max_pixels = TESMORA_NO_LIMIT;
+        lifted.max_width = lifted.max_height = lifted.max_pixels = lifted.max_unreached_bytes = TESMORA_NO_LIMIT;
         const tesmora_status s = tesmora_read_info(f.bytes.data(), f.bytes.size(), &lifted, &info);
         if (f.status == TESMORA_ERR_LIMIT) {
             EXPECT_EQ(s, TESMORA_OK) << f.name;

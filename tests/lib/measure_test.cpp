@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "api/unreached.h"
 #include "decode/lzss.h"
 #include "testing/random.h"
 #include "testing/reference_lzss.h"
@@ -176,6 +177,40 @@ TEST(LzssDifferential, MeasureStopsAtTheCountInsideAMatch) {
         EXPECT_EQ(LzssMeasure(b.bytes.data(), b.bytes.size(), count), count);
     }
     EXPECT_EQ(LzssMeasure(b.bytes.data(), b.bytes.size(), 10000), 448u);
+}
+
+// The bounds the unreached limit is judged by: no stream of a length gives
+// more than the most or (read to its end) less than the least, and the
+// streams that reach them exist: eight matches of 18 a flag byte, and eight
+// literals a flag byte ending in the first byte of a match.
+TEST(LzssDifferential, ExpansionBoundsHoldAndAreReached) {
+    constexpr size_t kLots = size_t{1} << 30;
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        for (const Bytes& stream : {MixedStream(seed, 600), RandomBytes(seed, 600)}) {
+            for (size_t cut = 0; cut <= stream.size(); cut += 7) {
+                const size_t got = Held(stream, cut).Measure(kLots);
+                EXPECT_LE(got, LzssMostExpanded(cut)) << seed << " at " << cut;
+                EXPECT_GE(got, LzssLeastExpanded(cut)) << seed << " at " << cut;
+            }
+        }
+    }
+    StreamBuilder most, literals;
+    for (int n = 0; n < 8 * 40; ++n) most.Match(1, 18);
+    for (int n = 0; n < 8 * 40; ++n) literals.Literal(1);
+    // Matches reach the most wherever they end whole (a lone last byte is a literal's at best).
+    for (size_t cut = 0; cut <= most.bytes.size(); ++cut) {
+        if (cut % 17 == 0 || cut % 17 % 2 == 1) {
+            EXPECT_EQ(Held(most.bytes, cut).Measure(kLots), LzssMostExpanded(cut)) << cut;
+        }
+    }
+    for (size_t cut = 0; cut <= literals.bytes.size(); ++cut) {
+        // Literal groups cut there, the last byte made the first of a match
+        // (its flag bit cleared) unless it is a flag byte.
+        Bytes least(literals.bytes.begin(), literals.bytes.begin() + cut);
+        const size_t last = cut - 1;
+        if (cut > 0 && last % 9 != 0) least[last / 9 * 9] &= static_cast<uint8_t>(~(1u << (last % 9 - 1)));
+        EXPECT_EQ(Held(least, cut).Measure(kLots), LzssLeastExpanded(cut)) << cut;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -291,6 +292,74 @@ TEST(LibraryOptions, AllocatorHookIsUsedAndItsFailureIsNoMemory) {
               TESMORA_ERR_ARGUMENT);
 }
 
+// Counts every block a call takes and fails the one numbered `failAt` (from
+// 1; 0 fails none); every block taken must come back.
+struct FailingAllocator {
+    int calls = 0;
+    int failAt = 0;
+    int live = 0;
+    static void* Allocate(void* context, size_t size) {
+        auto* self = static_cast<FailingAllocator*>(context);
+        if (++self->calls == self->failAt) return nullptr;
+        ++self->live;
+        return std::malloc(size);
+    }
+    static void Release(void* context, void* block) {
+        --static_cast<FailingAllocator*>(context)->live;
+        std::free(block);
+    }
+};
+
+TEST(LibraryOptions, EveryAllocationGoesThroughTheHookAndEachMayFail) {
+    const Bytes file = Picture();
+    const Bytes indices = fixtures::TestPixels(kWidth, kHeight);
+    const Bytes palette = fixtures::TestPalette();
+    size_t bound = 0;
+    ASSERT_EQ(tesmora_encode_bound(kWidth, kHeight, &bound), TESMORA_OK);
+    struct Call {
+        const char* name;
+        tesmora_status (*run)(const tesmora_options*, const Bytes& file, const Bytes& indices, const Bytes& palette,
+                              size_t bound);
+    } calls[] = {
+        {"decode",
+         [](const tesmora_options* o, const Bytes& f, const Bytes&, const Bytes&, size_t) {
+             Bytes out(kWidth * kHeight * 4);
+             return tesmora_decode(f.data(), f.size(), o, TESMORA_FORMAT_RGBA8, 0, 0, out.data(), out.size(), nullptr);
+         }},
+        {"decode scaled",
+         [](const tesmora_options* o, const Bytes& f, const Bytes&, const Bytes&, size_t) {
+             Bytes out(3 * 2 * 3);
+             return tesmora_decode_scaled(f.data(), f.size(), o, TESMORA_FORMAT_RGB8, 3, 2, 0, out.data(), out.size(),
+                                          nullptr);
+         }},
+        {"encode",
+         [](const tesmora_options* o, const Bytes&, const Bytes& in, const Bytes& pal, size_t b) {
+             Bytes out(b);
+             size_t written = 0;
+             return tesmora_encode_with(in.data(), in.size(), o, kWidth, kHeight, 0, pal.data(), out.data(),
+                                        out.size(), &written);
+         }},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        FailingAllocator hook;
+        tesmora_options o = NewOptions();
+        o.allocate = &FailingAllocator::Allocate;
+        o.release = &FailingAllocator::Release;
+        o.allocator_context = &hook;
+        ASSERT_EQ(c.run(&o, file, indices, palette, bound), TESMORA_OK);
+        const int taken = hook.calls;
+        EXPECT_GE(taken, 1);
+        EXPECT_EQ(hook.live, 0);
+        for (int k = 1; k <= taken; ++k) {
+            hook.calls = 0;
+            hook.failAt = k;
+            EXPECT_EQ(c.run(&o, file, indices, palette, bound), TESMORA_ERR_NO_MEMORY) << "block " << k;
+            EXPECT_EQ(hook.live, 0) << "block " << k;
+        }
+    }
+}
+
 TEST(LibraryOptions, StructSizesOldNewAndWrong) {
     const Bytes huge = TinyFileWithLargePicture(65535, 65535, 200);
     // A caller of a later header: its struct is larger, the bytes this version
@@ -302,25 +371,35 @@ TEST(LibraryOptions, StructSizesOldNewAndWrong) {
     Later later{};
     later.known.struct_size = sizeof later;
     later.known.max_width = later.known.max_height = later.known.max_pixels = TESMORA_NO_LIMIT;
+    later.known.max_unreached_bytes = TESMORA_NO_LIMIT;
     tesmora_info info = NewInfo();
     EXPECT_EQ(ReadInfo(huge, &later.known, &info), TESMORA_OK);
     // A field this version does not know, set: refused rather than ignored.
     later.more[5] = 1;
     EXPECT_EQ(ReadInfo(huge, &later.known, &info), TESMORA_ERR_ARGUMENT);
 
-    // A caller of an earlier header that ended before the limits: they take
-    // their defaults, whatever the memory behind struct_size holds.
-    tesmora_options older;
-    std::memset(&older, 0xFF, sizeof older);
-    older.struct_size = offsetof(tesmora_options, max_width);
-    older.flags = 0;
-    older.container = TESMORA_CONTAINER_PROBE;
-    older.judge = TESMORA_JUDGE_PICTURE;
-    older.container_offset = 0;
+    // A caller of 1.0's header, its struct in a block of 1.0's size alone (a
+    // read past it is the sanitizers' to catch): the limits it names hold, the
+    // later ones take their defaults.
+    std::vector<uint8_t> block(TESMORA_OPTIONS_SIZE_1_0, 0);
+    {
+        tesmora_options named{};
+        named.struct_size = TESMORA_OPTIONS_SIZE_1_0;
+        named.judge = TESMORA_JUDGE_PICTURE;
+        named.max_width = named.max_height = named.max_pixels = TESMORA_NO_LIMIT;
+        std::memcpy(block.data(), &named, block.size());
+    }
+    const auto* older = reinterpret_cast<const tesmora_options*>(block.data());
     info = NewInfo();
-    EXPECT_EQ(ReadInfo(huge, &older, &info), TESMORA_ERR_LIMIT);
-    EXPECT_EQ(info.limit_value, TESMORA_DEFAULT_MAX_WIDTH);
+    EXPECT_EQ(ReadInfo(huge, older, &info), TESMORA_ERR_LIMIT);
+    EXPECT_EQ(info.limit, static_cast<uint32_t>(TESMORA_LIMIT_UNREACHED));
+    EXPECT_EQ(info.limit_value, TESMORA_DEFAULT_MAX_UNREACHED_BYTES);
     EXPECT_EQ(info.complete, -1);  // the judge it named
+    Bytes cut = CutPicture();
+    Bytes pixels(kWidth * kHeight, 0xAB);
+    EXPECT_EQ(tesmora_decode(cut.data(), cut.size(), older, TESMORA_FORMAT_INDEX8, 0, 0, pixels.data(), pixels.size(),
+                             nullptr),
+              TESMORA_OK);
 
     const Bytes file = Picture();
     struct Case {
@@ -328,13 +407,19 @@ TEST(LibraryOptions, StructSizesOldNewAndWrong) {
         void (*edit)(tesmora_options*);
     } refused[] = {
         {"struct_size 0", [](tesmora_options* o) { o->struct_size = 0; }},
+        {"below 1.0's", [](tesmora_options* o) { o->struct_size = TESMORA_OPTIONS_SIZE_1_0 - 1; }},
+        // Never read behind the struct: its bytes past sizeof are not there.
+        {"above the cap", [](tesmora_options* o) { o->struct_size = TESMORA_STRUCT_SIZE_MAX + 1; }},
+        {"wild", [](tesmora_options* o) { o->struct_size = 0xFFFFFFFFu; }},
         {"unknown flag", [](tesmora_options* o) { o->flags = 2; }},
         {"unknown placement", [](tesmora_options* o) { o->container = 3; }},
         {"unknown judgement", [](tesmora_options* o) { o->judge = 4; }},
         {"allocate without release", [](tesmora_options* o) { o->allocate = &CountingAllocator::Allocate; }},
     };
     for (const Case& c : refused) {
-        tesmora_options o = NewOptions();
+        // On the heap, its own size: ASan sees any byte read past it.
+        std::vector<tesmora_options> one(1, NewOptions());
+        tesmora_options& o = one[0];
         c.edit(&o);
         info = NewInfo();
         EXPECT_EQ(ReadInfo(file, &o, &info), TESMORA_ERR_ARGUMENT) << c.name;
@@ -417,6 +502,9 @@ TEST(LibraryLimits, NoLimitLiftsEachOne) {
     EXPECT_EQ(info.limit, static_cast<uint32_t>(TESMORA_LIMIT_PIXELS));
     EXPECT_EQ(info.limit_needed, 65535ull * 65535);
     o.max_pixels = TESMORA_NO_LIMIT;
+    EXPECT_EQ(ReadInfo(huge, &o, &info), TESMORA_ERR_LIMIT);
+    EXPECT_EQ(info.limit, static_cast<uint32_t>(TESMORA_LIMIT_UNREACHED));
+    o.max_unreached_bytes = TESMORA_NO_LIMIT;
     ASSERT_EQ(ReadInfo(huge, &o, &info), TESMORA_OK);
     EXPECT_EQ(info.limit, static_cast<uint32_t>(TESMORA_LIMIT_NONE));
     EXPECT_EQ(info.complete, 0);
@@ -430,10 +518,95 @@ TEST(LibraryLimits, NoLimitLiftsEachOne) {
               TESMORA_ERR_BUFFER_SIZE);
 }
 
+TEST(LibraryLimits, UnreachedPixelBytes) {
+    // 7 x 5 whose stream gives 20 of its 35 pixels, 15 unreached.
+    const Bytes cut = CutPicture();
+    // 9000 x 8000 (72,000,000 pixels, over 64 MiB) from 200 bytes, and 8192 x
+    // 8192 (64 MiB exactly) likewise.
+    const Bytes bomb = TinyFileWithLargePicture(9000, 8000, 200);
+    const Bytes atLimit = TinyFileWithLargePicture(8192, 8192, 200);
+    // What each stream really gives, counted with the limit lifted.
+    auto reached = [](const Bytes& file) {
+        tesmora_options o = NewOptions();
+        o.max_unreached_bytes = TESMORA_NO_LIMIT;
+        tesmora_info info = NewInfo();
+        EXPECT_EQ(ReadInfo(file, &o, &info), TESMORA_OK);
+        return uint64_t{info.pixel_bytes_produced};
+    };
+    // 200 bytes: 186 of stream, ten groups of 144 and 7 matches and a literal
+    // at most, 1567 bytes, of which 781 are the head.
+    const uint64_t mostOf200 = 1567 - 781;
+    struct Case {
+        const char* name;
+        const Bytes* file;
+        uint64_t limit;  // 0: the default
+        tesmora_judge judge;
+        uint64_t needed;  // 0: within the limit
+    } cases[] = {
+        {"count, one below", &cut, 14, TESMORA_JUDGE_ALL, 15},
+        {"count, at the limit", &cut, 15, TESMORA_JUDGE_ALL, 0},
+        // The stream's 901 bytes could give far more than the picture: only the count sees the cut.
+        {"bound, one below", &cut, 14, TESMORA_JUDGE_PICTURE, 0},
+        {"default, count", &bomb, 0, TESMORA_JUDGE_ALL, 72000000 - reached(bomb)},
+        {"default, bound", &bomb, 0, TESMORA_JUDGE_PICTURE, 72000000 - mostOf200},
+        {"default, at the limit, count", &atLimit, 0, TESMORA_JUDGE_ALL, 0},
+        {"default, at the limit, bound", &atLimit, 0, TESMORA_JUDGE_PICTURE, 0},
+        {"none", &bomb, TESMORA_NO_LIMIT, TESMORA_JUDGE_ALL, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tesmora_options o = NewOptions();
+        o.max_unreached_bytes = c.limit;
+        o.judge = c.judge;
+        o.max_output_bytes = TESMORA_NO_LIMIT;
+        const tesmora_status want = c.needed != 0 ? TESMORA_ERR_LIMIT : TESMORA_OK;
+        tesmora_info info = NewInfo();
+        ASSERT_EQ(ReadInfo(*c.file, &o, &info), want);
+        if (want == TESMORA_OK) {
+            EXPECT_EQ(info.limit, static_cast<uint32_t>(TESMORA_LIMIT_NONE));
+        } else {
+            EXPECT_EQ(info.limit, static_cast<uint32_t>(TESMORA_LIMIT_UNREACHED));
+            EXPECT_EQ(info.limit_value, c.limit != 0 ? c.limit : TESMORA_DEFAULT_MAX_UNREACHED_BYTES);
+            EXPECT_EQ(info.limit_needed, c.needed);
+        }
+        // decode counts: it refuses with read_info's numbers before a byte is
+        // written, whatever buffer it is given.
+        if (c.judge != TESMORA_JUDGE_ALL) continue;
+        Bytes out(c.file == &cut ? kWidth * kHeight : 0, 0xCD);
+        const Bytes before = out;
+        tesmora_info decoded = NewInfo();
+        const tesmora_status s = tesmora_decode(c.file->data(), c.file->size(), &o, TESMORA_FORMAT_INDEX8, 0, 0,
+                                                out.data(), out.size(), &decoded);
+        if (want == TESMORA_OK) {
+            EXPECT_EQ(s, c.file == &cut ? TESMORA_OK : TESMORA_ERR_BUFFER_SIZE);
+            if (c.file == &cut) {
+                EXPECT_EQ(decoded.complete, 0);
+            }
+            continue;
+        }
+        EXPECT_EQ(s, TESMORA_ERR_LIMIT);
+        EXPECT_EQ(out, before);
+        EXPECT_EQ(decoded.limit, static_cast<uint32_t>(TESMORA_LIMIT_UNREACHED));
+        EXPECT_EQ(decoded.limit_needed, info.limit_needed);
+    }
+    // The sentence names the numbers.
+    tesmora_info info = NewInfo();
+    ASSERT_EQ(ReadInfo(bomb, nullptr, &info), TESMORA_ERR_LIMIT);
+    EXPECT_EQ(Explain(TESMORA_ERR_LIMIT, info),
+              "cut: 9000 x 8000 needs 72000000 pixel bytes and the stream cannot reach " +
+                  std::to_string(72000000 - reached(bomb)) + " of them, above the limit of 67108864 unreached bytes");
+    // A thumbnail costs what its stream holds: the limit is not the scaled decode's.
+    Bytes thumb(16 * 16 * 3);
+    EXPECT_EQ(tesmora_decode_scaled(bomb.data(), bomb.size(), nullptr, TESMORA_FORMAT_RGB8, 16, 16, 0, thumb.data(),
+                                    thumb.size(), &info),
+              TESMORA_OK);
+}
+
 TEST(LibraryInfo, StructSizeTooSmallAndLarger) {
     const Bytes file = Picture();
-    for (uint32_t size : {0u, 4u, static_cast<uint32_t>(sizeof(tesmora_info) - 1)}) {
-        tesmora_info info{};
+    for (uint32_t size : {0u, 4u, TESMORA_INFO_SIZE_1_0 - 1, TESMORA_STRUCT_SIZE_MAX + 1, 0xFFFFFFFFu}) {
+        std::vector<tesmora_info> one(1);
+        tesmora_info& info = one[0];
         info.struct_size = size;
         EXPECT_EQ(ReadInfo(file, nullptr, &info), TESMORA_ERR_ARGUMENT) << size;
         Bytes out(kWidth * kHeight);
@@ -570,3 +743,46 @@ TEST(LibraryInfo, CountStopsAtThePictureMidMatch) {
 }
 
 }  // namespace
+
+// A size learnt from another format's header, judged by the same limits and in the same order as a file's head.
+TEST(LibraryOptions, CheckLimitsOfASizeFromElsewhere) {
+    struct Case {
+        uint64_t width, height, maxWidth, maxHeight, maxPixels;
+        tesmora_status status;
+        uint32_t limit;
+        uint64_t needed;
+    };
+    const Case cases[] = {
+        {317, 203, 0, 0, 0, TESMORA_OK, TESMORA_LIMIT_NONE, 0},
+        {32768, 5461, 0, 0, 0, TESMORA_OK, TESMORA_LIMIT_NONE, 0},
+        {13378, 13378, 0, 0, 0, TESMORA_ERR_LIMIT, TESMORA_LIMIT_PIXELS, 13378ull * 13378},
+        {32769, 1, 0, 0, 0, TESMORA_ERR_LIMIT, TESMORA_LIMIT_WIDTH, 32769},
+        {40000, 40000, 0, 0, 0, TESMORA_ERR_LIMIT, TESMORA_LIMIT_WIDTH, 40000},  // width first
+        {1, 32769, 0, 0, 0, TESMORA_ERR_LIMIT, TESMORA_LIMIT_HEIGHT, 32769},
+        {100, 100, 0, 0, 10000, TESMORA_OK, TESMORA_LIMIT_NONE, 0},  // at the limit is within it
+        {100, 101, 0, 0, 10000, TESMORA_ERR_LIMIT, TESMORA_LIMIT_PIXELS, 10100},
+        {1ull << 40, 1ull << 40, TESMORA_NO_LIMIT, TESMORA_NO_LIMIT, TESMORA_NO_LIMIT, TESMORA_OK, 0, 0},
+        {1ull << 33, 1ull << 33, TESMORA_NO_LIMIT, TESMORA_NO_LIMIT, 0, TESMORA_ERR_LIMIT, TESMORA_LIMIT_PIXELS,
+         UINT64_MAX},
+    };
+    for (const Case& c : cases) {
+        tesmora_options o{};
+        o.struct_size = sizeof o;
+        o.max_width = c.maxWidth;
+        o.max_height = c.maxHeight;
+        o.max_pixels = c.maxPixels;
+        tesmora_info info{};
+        info.struct_size = sizeof info;
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        EXPECT_EQ(tesmora_check_limits(c.width, c.height, &o, &info), c.status) << name;
+        EXPECT_EQ(info.limit, c.limit) << name;
+        if (c.status == TESMORA_ERR_LIMIT) {
+            EXPECT_EQ(info.limit_needed, c.needed) << name;
+        }
+        EXPECT_EQ(info.width, c.width > UINT32_MAX ? UINT32_MAX : c.width) << name;
+    }
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    EXPECT_EQ(tesmora_check_limits(1, 1, nullptr, &info), TESMORA_OK);
+    EXPECT_EQ(tesmora_check_limits(1, 1, nullptr, nullptr), TESMORA_ERR_ARGUMENT);
+}

@@ -190,7 +190,13 @@ TEST(ScaledDecode, LimitsJudgeTheDestination) {
     options.max_width = 10;
     EXPECT_EQ(Scaled(hostile, TESMORA_FORMAT_RGB8, 11, 10, 0, &out, &info, &options), TESMORA_ERR_LIMIT);
     EXPECT_EQ(info.limit, TESMORA_LIMIT_WIDTH);
+    // The width, 11, within its own limit: only the height is above one.
     options.max_width = 0;
+    options.max_height = 9;
+    EXPECT_EQ(Scaled(hostile, TESMORA_FORMAT_RGB8, 11, 10, 0, &out, &info, &options), TESMORA_ERR_LIMIT);
+    EXPECT_EQ(info.limit, TESMORA_LIMIT_HEIGHT);
+    EXPECT_EQ(info.limit_needed, 10u);
+    options.max_height = 0;
     options.max_output_bytes = 11 * 10 * 3 - 1;
     EXPECT_EQ(Scaled(hostile, TESMORA_FORMAT_RGB8, 11, 10, 0, &out, &info, &options), TESMORA_ERR_LIMIT);
     EXPECT_EQ(info.limit, TESMORA_LIMIT_OUTPUT_BYTES);

@@ -15,7 +15,7 @@ fail=0
 say() { echo "wic_dll_check: $*"; fail=1; }
 
 grep -q "file format $format" <<<"$dump" || say "not $format"
-names=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | sed -nE 's/^\s*\[ *[0-9]+\] (.*)$/\1/p' | tr '\n' ' ')
+names=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | sed -nE 's/^\s*\[ *[0-9]+\] (\+base\[ *[0-9]+\] +[0-9a-f]+ )?(.*)$/\2/p' | tr '\n' ' ')
 expected="DllCanUnloadNow DllGetClassObject DllInstall DllRegisterServer DllUnregisterServer "
 [[ "$names" == "$expected" ]] || say "exports '$names', not '$expected'"
 

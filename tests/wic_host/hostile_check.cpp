@@ -64,7 +64,10 @@ void CheckHostileSizes(const std::string& dir) {
         {"32768 x 32: at the width limit", TinyFileWithLargePicture(32768, 32, 1000), S_OK},
         {"2147483647 x 1", TinyFileWithLargePicture(0x7FFFFFFF, 1, 1000), WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
         {"0 x 5: no pixels", TinyFileWithLargePicture(0, 5, 0), WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
-        {"12470 x 14351: the limit itself", TinyFileWithLargePicture(12470, 14351, 1000), S_OK},
+        // The pixel limit itself from 1000 bytes leaves more than 64 MiB unreached: refused by that limit.
+        {"12470 x 14351: the pixel limit, cut short", TinyFileWithLargePicture(12470, 14351, 1000),
+         WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
+        {"8192 x 8192: 64 MiB unreached, the limit itself", TinyFileWithLargePicture(8192, 8192, 1000), S_OK},
     };
     for (const auto& c : cases) {
         Ref<IWICBitmapDecoder> decoder;

@@ -149,6 +149,26 @@ void CheckScaledCopies() {
     Bytes got(small.size(), kUntouched);
     hr = transform->CopyPixels(nullptr, 16, 12, &indexed, WICBitmapTransformRotate0, 16, UINT(got.size()), got.data());
     Check("scaled to 16x12: each pixel its block", hr == S_OK && got == small, Hex(hr));
+    {
+        // Pixels that differ inside each block: the one under the centre of each output pixel is taken.
+        Bytes ramp(kW * kH), centres(small.size());
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x) ramp[y * kW + x] = uint8_t(x + kW * (y % kBlock));
+        for (uint32_t y = 0; y < kH / kBlock; ++y)
+            for (uint32_t x = 0; x < kW / kBlock; ++x)
+                centres[y * (kW / kBlock) + x] = ramp[(y * kBlock + kBlock / 2) * kW + x * kBlock + kBlock / 2];
+        Ref<IWICBitmapFrameDecode> rampFrame;
+        Ref<ISourceTransform> rampTransform;
+        const Bytes rampFile = fixtures::PackAsLiterals(fixtures::MakeGrpImage(kW, kH, fixtures::TestPalette(), ramp));
+        HRESULT rh = OpenFrame(rampFile, &rampFrame);
+        if (SUCCEEDED(rh))
+            rh = rampFrame->QueryInterface(kIidSourceTransform, reinterpret_cast<void**>(&rampTransform));
+        Bytes sampled(centres.size(), kUntouched);
+        if (SUCCEEDED(rh))
+            rh = rampTransform->CopyPixels(nullptr, 16, 12, &indexed, WICBitmapTransformRotate0, 16,
+                                           UINT(sampled.size()), sampled.data());
+        Check("scaled to 16x12: the pixel under each centre", rh == S_OK && sampled == centres, Hex(rh));
+    }
     const WICRect r = {3, 2, 5, 4};
     Bytes part(size_t{7} * 3 + 5, kUntouched), expected(part.size(), kUntouched);
     for (INT y = 0; y < r.Height; ++y)
@@ -217,7 +237,8 @@ void CheckScaledDecode() {
     } cases[] = {
         {"640x480 at 10x7", fixtures::PackAsLiterals(fixtures::MakeGrpImage(640, 480)), 10, 7},
         {"640x480 at 333x250", fixtures::PackAsLiterals(fixtures::MakeGrpImage(640, 480)), 333, 250},
-        {"12000x12000 in 1,405 bytes at 256x256", TinyFileWithLargePicture(12000, 12000, 1405), 256, 256},
+        // Under the library's 64 MiB of unreached pixels, which a larger cut picture is refused by.
+        {"8000x8000 in 1,405 bytes at 256x256", TinyFileWithLargePicture(8000, 8000, 1405), 256, 256},
     };
     for (const auto& c : cases) {
         Bytes want(size_t{c.w} * c.h * 4);

@@ -265,16 +265,23 @@ void CheckLeaks(const fixtures::PluginApi& api, const std::string& dir, int roun
     Check("private bytes measured", before.privateBytes > 0);
     Check("private bytes grow by less than 64 KiB", privateGrowth < 64 * 1024, std::to_string(privateGrowth));
     Check("heap busy bytes grow by less than 64 KiB", heapGrowth < 64 * 1024, std::to_string(heapGrowth));
-    // The measure itself must see a leak of that size: 2048 blocks of 64 bytes kept.
+    // The measures themselves must see a leak: heap busy bytes one of 128 KiB (2048 blocks
+    // of 64 bytes kept); private bytes one the heap must commit pages for, 4 MiB (Wine 10's
+    // heap holds 128 KiB in pages it has committed already, Wine 8's does not).
     std::vector<HLOCAL> kept;
     for (int i = 0; i < 2048; ++i) kept.push_back(LocalAlloc(LPTR, 64));
     const Usage leaked = MeasureUsage();
+    for (int i = 2048; i < 65536; ++i) kept.push_back(LocalAlloc(LPTR, 64));
+    const Usage leakedMore = MeasureUsage();
     for (HLOCAL b : kept) LocalFree(b);
-    std::printf("control: 128 KiB kept in 64-byte blocks shows as private %+lld, heap busy %+lld\n",
+    std::printf("control: 128 KiB kept in 64-byte blocks shows as private %+lld, heap busy %+lld; 4 MiB as private %+lld\n",
                 static_cast<long long>(leaked.privateBytes) - static_cast<long long>(after.privateBytes),
-                static_cast<long long>(leaked.heapBusyBytes) - static_cast<long long>(after.heapBusyBytes));
-    Check("the probe sees a 128 KiB leak", leaked.heapBusyBytes - after.heapBusyBytes >= 128 * 1024 &&
-                                               leaked.privateBytes > after.privateBytes);
+                static_cast<long long>(leaked.heapBusyBytes) - static_cast<long long>(after.heapBusyBytes),
+                static_cast<long long>(leakedMore.privateBytes) - static_cast<long long>(after.privateBytes));
+    Check("the heap probe sees a 128 KiB leak",
+          static_cast<long long>(leaked.heapBusyBytes) - static_cast<long long>(after.heapBusyBytes) >= 128 * 1024);
+    Check("the private bytes probe sees a 4 MiB leak",
+          static_cast<long long>(leakedMore.privateBytes) - static_cast<long long>(after.privateBytes) >= 4 * 1024 * 1024);
     Check("a missing file is not created", GetFileAttributesA(missing.c_str()) == INVALID_FILE_ATTRIBUTES);
 }
 

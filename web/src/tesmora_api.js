@@ -10,6 +10,7 @@ const FORMAT_INDEX8 = 1;
 const FORMAT_RGB8 = 2;
 const FORMAT_RGBA8 = 3;
 const JUDGE_PICTURE = 1;
+const LIMIT_UNREACHED = 5; // tesmora_limit's TESMORA_LIMIT_UNREACHED
 const PACK_FLATTEN = 1;
 const EXPLAIN_CAPACITY = 1024;
 // The languages of the page: every sentence of the library is asked in each,
@@ -194,6 +195,9 @@ class GrpFile {
     }
     m.HEAPU8.set(bytes, this.data);
     this.status = m._tesmora_read_info(this.data, this.length, api.judgeOptions, this.info);
+    // Cut by the most the stream's bytes can give: the count says by how much, in a decode's words.
+    if (api.statusName(this.status) === 'ERR_LIMIT' && api.u32(this.info + api.field.limit) === LIMIT_UNREACHED)
+      this.status = m._tesmora_read_info(this.data, this.length, 0, this.info);
   }
 
   // The bytes `format` takes, or -1 when this page cannot hold them (beyond 32 bits).
