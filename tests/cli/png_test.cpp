@@ -95,7 +95,7 @@ TEST(EncodePngZlib, LibpngReadsBackTheSamePixelsAtTheSizeLibpngWrites) {
         const IndexedPicture picture = Drawn(c.kind, c.width, c.height, 5);
         Bytes ours, libpngs;
         ASSERT_TRUE(EncodePngZlib(picture, &ours));
-        ASSERT_TRUE(EncodePng(picture, &libpngs));
+        ASSERT_TRUE(EncodePngLibpng(picture, &libpngs));
         cli::WriteBytes(dir / "p.png", ours);
         IndexedPicture back;
         ASSERT_TRUE(cli::ReadPalettedPng(dir / "p.png", &back));
