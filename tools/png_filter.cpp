@@ -54,8 +54,8 @@ FilterJudgement JudgeFilters(const IndexedPicture& picture) {
     constexpr PngFilter kFilters[] = {PngFilter::kNone, PngFilter::kSub, PngFilter::kUp, PngFilter::kAverage,
                                       PngFilter::kPaeth};
     constexpr unsigned kCount = sizeof kFilters / sizeof kFilters[0];
-    // Every 8th row (and its row above) tells the picture's statistics at an eighth of the cost.
-    const uint32_t w = picture.width, step = picture.height > 64 ? 8 : 1;
+    // Every 16th row (against its row above) tells the picture's statistics at a sixteenth of the cost.
+    const uint32_t w = picture.width, step = picture.height > 128 ? 16 : 1;
     std::vector<uint32_t> counts(256 * kCount, 0);
     std::vector<uint8_t> out(size_t{w} + 1);
     uint64_t total = 0;
