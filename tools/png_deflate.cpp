@@ -13,8 +13,6 @@ namespace {
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t kMaxChunk = 0x7FFFFFFF;  // the most one chunk may hold
 constexpr uint8_t kPalette = 3;            // colour type
-// Bits per byte above which deflate's codes cannot beat storing the rows.
-constexpr double kStoredAbove = 7.97;
 // The level for rows with few matches (bench/README.md).
 constexpr int kFewMatchesLevel = 1;
 
@@ -76,7 +74,7 @@ DeflateChoice ChooseDeflate(const IndexedPicture& picture, PngCompression how) {
         // The stream is mostly literals: how many bits a byte takes decides,
         // and a filter may take fewer. Noise packs to nothing: stored as it is.
         const FilterJudgement j = JudgeFilters(picture);
-        if (j.bitsPerByte > kStoredAbove) return {0, PngFilter::kNone};
+        if (j.NothingToPack()) return {0, PngFilter::kNone};
         return {kFewMatchesLevel, j.filter};
     }
     // libdeflate's level that writes no more bytes than zlib's at `how.level`

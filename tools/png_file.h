@@ -15,8 +15,8 @@
 // libpng's reader; on Windows, where Debian has neither for mingw, ours over
 // zlib below.
 // How zlib packs the rows: its level (0 to 9) and strategy (Z_DEFAULT_STRATEGY 0, Z_RLE 3).
-// The writer over libdeflate reads `fewMatches` (the GRP's stream is mostly
-// literals) as leave to pick the rows' filter; zlib's writers filter nothing.
+// Our writers read `fewMatches` (the GRP's stream is mostly literals) as
+// leave to pick the rows' filter, or to store noise; libpng's filters nothing.
 struct PngCompression {
     int level = 6;
     int strategy = 0;
@@ -58,7 +58,8 @@ bool EncodePngDeflate(const IndexedPicture& picture, std::vector<uint8_t>* file_
 bool EncodePngLibpng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how = PngCompression());
 
 // Our own over zlib: filter None on every row, as libpng writes palettised
-// pictures, so the files come out the same size at the same level.
+// pictures, so the files come out the same size at the same level; with
+// `fewMatches` the filter the rows want, or the rows stored.
 bool EncodePngZlib(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how = PngCompression());
 // Every PNG the standard allows, interlaced or not, read as DecodePng reads it.
 bool DecodePngZlib(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std::string* why_ret,

@@ -18,5 +18,7 @@ void FilterRow(const uint8_t* row, const uint8_t* prior, uint32_t width, PngFilt
 struct FilterJudgement {
     PngFilter filter = PngFilter::kNone;
     double bitsPerByte = 8;
+    // So close to 8 bits that deflate's codes cannot beat storing the rows (noise).
+    bool NothingToPack() const { return bitsPerByte > 7.97; }
 };
 FilterJudgement JudgeFilters(const IndexedPicture& picture);
