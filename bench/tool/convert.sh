@@ -59,6 +59,7 @@ run() {
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 bytes() { du -cb "$1"/*.png | tail -n 1 | cut -f1; }
 
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 declare -A t=()
 for k in "${kinds[@]}"; do
   for _ in $(seq "$runs"); do
@@ -103,6 +104,21 @@ peer_optipng() {
   t1=$(now)
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }'
 }
+# The 200 in one folder, one run each: -j 8 against -j 1 with the start-up
+# shared by 200 files, not 67.
+mkdir grp/all
+for k in "${kinds[@]}"; do for f in "grp/$k"/*.grp; do ln "$f" "grp/all/$(basename "$f")"; done; done
+for _ in $(seq "$runs"); do
+  for s in before after; do
+    tool=$before
+    [[ $s == after ]] && tool=$after
+    t[all-$s-1]+="$(run "$tool" all "all-$s-1" -j 1) "
+    t[all-$s-8]+="$(run "$tool" all "all-$s-8" -j 8) "
+  done
+done
+for s in before-1 after-1 before-8 after-8; do t[all-$s]=$(echo "${t[all-$s]}" | median); done
+
+load_peers=$(cut -d' ' -f1-3 /proc/loadavg)
 for k in "${kinds[@]}"; do
   t[$k-magick]=$(peer_magick "$k")
   t[$k-pillow]=$(peer_pillow "$k")
@@ -112,7 +128,8 @@ done
 echo "## \`tesmora convert\` to PNG: before (libpng over zlib) and after (libdeflate)"
 echo
 echo "200 pictures of 1024 x 768 ($(for k in "${kinds[@]}"; do printf '%s %s, ' "${count[$k]}" "${label[$k]}"; done | sed 's/, $//'));"
-echo "median of $runs runs; load average before the peers: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores."
+echo "median of $runs runs; load average at the start $load_start, before the peers $load_peers, at the end"
+echo "$(cut -d' ' -f1-3 /proc/loadavg), on $(nproc) cores."
 echo
 echo "| kind | writer | files/s | x before -j 1 | PNG bytes | x before |"
 echo "|---|---|---|---|---|---|"
@@ -143,8 +160,11 @@ for name in "tesmora before -j 1" "tesmora after -j 1" "tesmora before -j 8" "te
     -v bb="$total_b" 'BEGIN { printf "| all | %s | %.1f | %.2f | %d | %.3f |\n", s, 200 / t, bt / t, b, b / bb }'
 done
 echo
+awk -v a="${t[all-after-1]}" -v b="${t[all-after-8]}" -v c="${t[all-before-1]}" -v d="${t[all-before-8]}" \
+  'BEGIN { printf "All 200 in one folder, one run: -j 1 before %.1f, after %.1f files/s (%.2f x); -j 8 before %.1f, after %.1f files/s; -j 8 / -j 1 after %.2f, before %.2f.\n", 200 / c, 200 / a, c / a, 200 / d, 200 / b, a / b, c / d }'
+echo
+echo "Per kind (67 or 66 files a run, where the start-up weighs more):"
 for k in "${kinds[@]}"; do
   awk -v k="${label[$k]}" -v a="${t[$k-after-1]}" -v b="${t[$k-after-8]}" -v c="${t[$k-before-1]}" -v d="${t[$k-before-8]}" \
     'BEGIN { printf "%s: -j 8 / -j 1 after %.2f, before %.2f.\n", k, a / b, c / d }'
 done
-echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)."
