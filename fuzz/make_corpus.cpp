@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     }
     const fs::path out(argv[1]);
     for (const char* t : {"lzss", "measure", "picture", "picture_info", "is_supported", "decode_api",
-                          "decode_scaled_api", "encode_api", "pack_api"})
+                          "decode_scaled_api", "encode_api", "pack_api", "stream_api"})
         fs::create_directories(out / t);
 
     for (const Seed& s : Streams()) {
@@ -178,6 +178,9 @@ int main(int argc, char** argv) {
         // Down to 16 x 9 as RGB, up to 200 x 1 as RGBA.
         Write(out / "decode_scaled_api", s.name + " rgb 16x9", s.file, {0x00, 15, 8});
         Write(out / "decode_scaled_api", s.name + " rgba 200x1", s.file, {0x01, 199, 0});
+        Write(out / "stream_api", s.name + " indices", s.file, {0x01, 0, 0, 1});
+        Write(out / "stream_api", s.name + " rgba kept, length stated", s.file, {0x17, 0, 0, 2});
+        Write(out / "stream_api", s.name + " rgb 16x9 searched", s.file, {0x0A, 16, 9, 3});
     }
     for (uint32_t width : {0u, 1u, 7u, 64u}) {
         // Rows of a picture, with and without a palette of its own.

@@ -37,10 +37,14 @@ list_sources() {
 profiles=()
 probe=build/debs-doors
 cmake -S . -B "$probe" -DTESMORA_PLUGIN=OFF -DTESMORA_TOOLS=OFF -DTESMORA_TESTS=OFF -DTESMORA_BENCH=OFF \
-  -DTESMORA_GIMP=ON >/dev/null 2>&1 || true
+  -DTESMORA_GIMP=ON -DTESMORA_DESKTOP=ON >/dev/null 2>&1 || true
 if grep -qx TESMORA_GIMP "$probe/doors-left-out.txt" 2>/dev/null; then
   echo "build-debs: without gimp-plugin-grp (build profile pkg.tesmora.nogimp): this machine cannot build the GIMP plug-in"
   profiles+=(pkg.tesmora.nogimp)
+fi
+if grep -qx TESMORA_GLYCIN "$probe/doors-left-out.txt" 2>/dev/null; then
+  echo "build-debs: without glycin-loader-grp (build profile pkg.tesmora.noglycin): no glycin-utils crate here (Debian 13 on)"
+  profiles+=(pkg.tesmora.noglycin)
 fi
 export DEB_BUILD_PROFILES="${profiles[*]}"
 stamp=$( (list_sources | LC_ALL=C sort -z | xargs -0 sha256sum; echo "profiles: ${profiles[*]}") | sha256sum | cut -d' ' -f1)

@@ -1,9 +1,10 @@
-// The gdk-pixbuf loader for GRP pictures: gathers the bytes a program streams
-// in, judges the first bytes before taking more, tells the size as soon as the
-// head has arrived, and decodes into the pixbuf's own rows when the stream
-// ends: at the size the program prepared (gdk_pixbuf_new_from_file_at_size,
-// the thumbnailer) through the library's scaled decode, whose memory follows
-// the thumbnail, or in full within the library's limits.
+// The gdk-pixbuf loader for GRP pictures, on the library's streaming decoder:
+// the bytes a program streams in are never gathered. The size is told as soon
+// as the head has come; each row is written into the pixbuf as the stream
+// makes it and announced with one area_updated for the rows of each chunk. At
+// the size the program prepared (gdk_pixbuf_new_from_file_at_size, the
+// thumbnailer) the rows are folded into the smaller picture as they come, so
+// that memory follows the thumbnail; in full within the library's limits.
 #define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #undef GDK_PIXBUF_ENABLE_BACKEND
@@ -16,24 +17,26 @@
 
 namespace {
 
-// The first look for the head waits for this much: a head stored as literals fits.
-constexpr size_t kFirstLook = 1024;
-// Enough to judge whether the file can be a GRP at all, as the library counts it.
-constexpr size_t kJudgedPrefix = TESMORA_VERDICT_BYTES;
+// Chunks that fit are gathered, up to kGathered bytes, before the decoder
+// sees them: a program that streams byte by byte pays a copy a byte, not a
+// call of the decoder, and its rows come at most that many bytes later.
+constexpr size_t kGathered = 4096;
 
 struct GrpContext {
     GdkPixbufModuleSizeFunc sizeFunc;
     GdkPixbufModulePreparedFunc preparedFunc;
     GdkPixbufModuleUpdatedFunc updatedFunc;
     gpointer userData;
-    guchar* data;          // every byte given so far
-    size_t length;
-    size_t capacity;
-    size_t nextLook;       // look at the gathered bytes again once this many have come
-    bool prefixJudged;     // the first bytes can be a GRP
-    GdkPixbuf* pixbuf;     // made once the head is known, at the size asked
-    bool scaled;           // the size asked is not the picture's
+    tesmora_stream* stream;
+    gint width;            // the size asked for, once the head is known
+    gint height;
+    GdkPixbuf* pixbuf;     // made with the first row, once the limits have judged the size
+    gint firstNew;         // rows from here on are not yet announced
+    gint rowsMade;
+    GError* pending;       // an error found inside a call of the decoder
     bool failed;           // an error was reported: later calls change nothing
+    size_t gatheredLength;
+    guchar gathered[kGathered];  // small chunks not yet fed
 };
 
 void SetStatusError(tesmora_status status, const tesmora_info* info, GError** error) {
@@ -44,140 +47,93 @@ void SetStatusError(tesmora_status status, const tesmora_info* info, GError** er
     g_set_error_literal(error, GDK_PIXBUF_ERROR, code, text);
 }
 
-bool Fail(GrpContext* context, tesmora_status status, const tesmora_info* info, GError** error) {
-    context->failed = true;
-    SetStatusError(status, info, error);
-    return false;
-}
-
-bool Append(GrpContext* context, const guchar* buf, size_t size, GError** error) {
-    if (size > context->capacity - context->length) {
-        size_t capacity = context->capacity ? context->capacity : 4096;
-        while (capacity - context->length < size) {
-            if (capacity > G_MAXSIZE / 2) return Fail(context, TESMORA_ERR_NO_MEMORY, nullptr, error);
-            capacity *= 2;
-        }
-        auto* grown = static_cast<guchar*>(g_try_realloc(context->data, capacity));
-        if (grown == nullptr) return Fail(context, TESMORA_ERR_NO_MEMORY, nullptr, error);
-        context->data = grown;
-        context->capacity = capacity;
-    }
-    std::memcpy(context->data + context->length, buf, size);
-    context->length += size;
-    return true;
-}
-
-// The picture as far as the bytes so far tell: the head, without the count
-// and without the limits, which judge what is decoded, not what is declared.
-tesmora_status ReadHead(const GrpContext* context, tesmora_info* info) {
-    tesmora_options options{};
-    options.struct_size = sizeof options;
-    options.judge = TESMORA_JUDGE_PICTURE;
-    options.max_width = options.max_height = options.max_pixels = options.max_unreached_bytes = TESMORA_NO_LIMIT;
-    info->struct_size = sizeof *info;
-    return tesmora_read_info(context->data, context->length, &options, info);
-}
-
-// A file whose first bytes are no GRP is refused before any more is read.
-bool JudgePrefix(GrpContext* context, GError** error) {
-    context->prefixJudged = true;
-    tesmora_options options{};
-    options.struct_size = sizeof options;
-    options.judge = TESMORA_JUDGE_CONTAINER;
-    tesmora_info info{};
-    info.struct_size = sizeof info;
-    const size_t length = context->length < kJudgedPrefix ? context->length : kJudgedPrefix;
-    const tesmora_status status = tesmora_read_info(context->data, length, &options, &info);
-    if (status == TESMORA_ERR_NO_CONTAINER || status == TESMORA_ERR_NOT_GRP) return Fail(context, status, &info, error);
-    return true;
-}
-
-// The verdict of the decode to come, from the library, before the pixbuf is
-// made: a call with no buffer stops at the limits or asks for the buffer.
-tesmora_status JudgeDecode(const GrpContext* context, int width, int height, tesmora_info* info) {
-    info->struct_size = sizeof *info;
-    const tesmora_options limits = LoaderOptions();
-    const tesmora_status status =
-        context->scaled ? tesmora_decode_scaled(context->data, context->length, &limits, TESMORA_FORMAT_RGB8,
-                                                static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0,
-                                                nullptr, 0, info)
-                        : tesmora_decode(context->data, context->length, &limits, TESMORA_FORMAT_RGB8, 0, 0, nullptr,
-                                         0, info);
-    return status == TESMORA_ERR_BUFFER_SIZE ? TESMORA_OK : status;
-}
-
-// Makes the pixbuf for the picture `info` describes, at the size the program
-// asks for, and hands it to the program.
-bool Prepare(GrpContext* context, const tesmora_info& info, GError** error) {
-    if ((info.flags & TESMORA_INFO_EMPTY) != 0) {
+// The head: the program chooses the size; an empty picture, or a program that
+// only wanted the size (0 x 0), ends the load here.
+int OnHead(void* data, const tesmora_info* info, uint32_t* width_ret, uint32_t* height_ret) {
+    auto* context = static_cast<GrpContext*>(data);
+    if ((info->flags & TESMORA_INFO_EMPTY) != 0) {
         char text[256];
-        ExplainStatus(TESMORA_OK, &info, text, sizeof text);
-        context->failed = true;
-        g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "%s: %s", text,
+        ExplainStatus(TESMORA_OK, info, text, sizeof text);
+        g_set_error(&context->pending, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "%s: %s", text,
                     Translate(N_("a picture without pixels")));
-        return false;
+        return 0;
     }
     // Wider than a gint: only a smaller size can be asked for.
-    gint width = info.width > G_MAXINT ? G_MAXINT : static_cast<gint>(info.width);
-    gint height = info.height > G_MAXINT ? G_MAXINT : static_cast<gint>(info.height);
+    gint width = info->width > G_MAXINT ? G_MAXINT : static_cast<gint>(info->width);
+    gint height = info->height > G_MAXINT ? G_MAXINT : static_cast<gint>(info->height);
     if (context->sizeFunc != nullptr) {
         context->sizeFunc(&width, &height, context->userData);
-        // A program that only wanted the size says so with 0 x 0.
         if (width <= 0 || height <= 0) {
-            context->failed = true;
-            g_set_error_literal(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_FAILED,
+            g_set_error_literal(&context->pending, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_FAILED,
                                 Translate(N_("loading stopped after the size")));
-            return false;
+            return 0;
         }
     }
-    context->scaled = static_cast<guint32>(width) != info.width || static_cast<guint32>(height) != info.height;
-    tesmora_info judged{};
-    const tesmora_status status = JudgeDecode(context, width, height, &judged);
-    if (status != TESMORA_OK) return Fail(context, status, &judged, error);
-    context->pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    context->width = width;
+    context->height = height;
+    *width_ret = static_cast<uint32_t>(width);
+    *height_ret = static_cast<uint32_t>(height);
+    return 1;
+}
+
+// The pixbuf, once the decoder has judged the size within its limits.
+bool MakePixbuf(GrpContext* context) {
+    context->pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, context->width, context->height);
     if (context->pixbuf == nullptr) {
         char text[256];
         ExplainStatus(TESMORA_ERR_NO_MEMORY, nullptr, text, sizeof text);
-        context->failed = true;
-        gchar* room = g_strdup_printf(Translate(N_("no room for %lu x %lu pixels")), static_cast<unsigned long>(width),
-                                      static_cast<unsigned long>(height));
-        g_set_error(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "%s: %s", text, room);
+        gchar* room = g_strdup_printf(Translate(N_("no room for %lu x %lu pixels")),
+                                      static_cast<unsigned long>(context->width),
+                                      static_cast<unsigned long>(context->height));
+        g_set_error(&context->pending, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "%s: %s", text, room);
         g_free(room);
         return false;
     }
-    // No fill: the decode writes every pixel (palette entry 0 where a cut
-    // stream ends), and until then the area is not yet updated.
+    // No fill: every row is written before it is announced.
     if (context->preparedFunc != nullptr) context->preparedFunc(context->pixbuf, nullptr, context->userData);
     return true;
 }
 
-bool Decode(GrpContext* context, GError** error) {
-    tesmora_info info{};
-    info.struct_size = sizeof info;
-    GdkPixbuf* pixbuf = context->pixbuf;
-    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
-    const size_t stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf));
-    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    const size_t size = gdk_pixbuf_get_byte_length(pixbuf);
-    const tesmora_options limits = LoaderOptions();
-    const tesmora_status status =
-        context->scaled
-            ? tesmora_decode_scaled(context->data, context->length, &limits, TESMORA_FORMAT_RGB8,
-                                    static_cast<uint32_t>(width), static_cast<uint32_t>(height), stride, pixels, size,
-                                    &info)
-            : tesmora_decode(context->data, context->length, &limits, TESMORA_FORMAT_RGB8, 0, stride, pixels, size,
-                             &info);
-    if (status != TESMORA_OK) return Fail(context, status, &info, error);
-    if (context->updatedFunc != nullptr) context->updatedFunc(pixbuf, 0, 0, width, height, context->userData);
-    return true;
+void OnRow(void* data, uint32_t y, const void* pixels, size_t length) {
+    auto* context = static_cast<GrpContext*>(data);
+    if (context->pending != nullptr) return;
+    if (context->pixbuf == nullptr && !MakePixbuf(context)) return;
+    guchar* row = gdk_pixbuf_get_pixels(context->pixbuf) +
+                  static_cast<size_t>(y) * static_cast<size_t>(gdk_pixbuf_get_rowstride(context->pixbuf));
+    std::memcpy(row, pixels, length);
+    context->rowsMade = static_cast<gint>(y) + 1;
 }
 
-// Hands the program the size as soon as the head has come. Only a verdict of
-// OK is taken early: a file still arriving looks cut.
-bool Look(GrpContext* context, GError** error) {
-    tesmora_info info{};
-    if (ReadHead(context, &info) != TESMORA_OK) return true;
-    return Prepare(context, info, error);
+// The rows made since the last announcement, in one area.
+void Announce(GrpContext* context) {
+    if (context->pixbuf == nullptr || context->rowsMade == context->firstNew) return;
+    if (context->updatedFunc != nullptr)
+        context->updatedFunc(context->pixbuf, 0, context->firstNew, context->width,
+                             context->rowsMade - context->firstNew, context->userData);
+    context->firstNew = context->rowsMade;
+}
+
+// Later calls change nothing; nothing more is gathered either.
+void MarkFailed(GrpContext* context) {
+    context->failed = true;
+    context->gatheredLength = kGathered;
+}
+
+// After a call of the decoder: its verdict, or an error of our own found inside it.
+bool Settle(GrpContext* context, tesmora_status status, const tesmora_info* info, GError** error) {
+    if (context->pending != nullptr) {
+        g_propagate_error(error, context->pending);
+        context->pending = nullptr;
+        MarkFailed(context);
+        return false;
+    }
+    if (status != TESMORA_OK) {
+        SetStatusError(status, info, error);
+        MarkFailed(context);
+        return false;
+    }
+    Announce(context);
+    return true;
 }
 
 gpointer BeginLoad(GdkPixbufModuleSizeFunc sizeFunc, GdkPixbufModulePreparedFunc preparedFunc,
@@ -191,7 +147,19 @@ gpointer BeginLoad(GdkPixbufModuleSizeFunc sizeFunc, GdkPixbufModulePreparedFunc
     context->preparedFunc = preparedFunc;
     context->updatedFunc = updatedFunc;
     context->userData = userData;
-    context->nextLook = kFirstLook;
+    const tesmora_options limits = LoaderOptions();  // TESMORA_MAX_PIXELS, or the library's
+    tesmora_stream_options settings{};
+    settings.struct_size = sizeof settings;
+    settings.format = TESMORA_FORMAT_RGB8;
+    settings.head = OnHead;
+    settings.row = OnRow;
+    settings.context = context;
+    const tesmora_status status = tesmora_stream_create(&limits, &settings, &context->stream);
+    if (status != TESMORA_OK) {
+        SetStatusError(status, nullptr, error);
+        g_free(context);
+        return nullptr;
+    }
     return context;
 }
 
@@ -201,34 +169,51 @@ gboolean FailedEarlier(GError** error) {
     return FALSE;
 }
 
+// Feeds `size` bytes to the decoder and announces the rows they made.
+bool Feed(GrpContext* context, const guchar* buf, size_t size, GError** error) {
+    const tesmora_status status = tesmora_stream_feed(context->stream, buf, size);
+    if (status == TESMORA_OK && context->pending == nullptr) {
+        Announce(context);
+        return true;
+    }
+    // The library's sentence needs the numbers the verdict names.
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    tesmora_stream_finish(context->stream, &info);
+    return Settle(context, status, &info, error);
+}
+
+bool FeedGathered(GrpContext* context, GError** error) {
+    const size_t length = context->gatheredLength;
+    context->gatheredLength = 0;
+    return length == 0 || Feed(context, context->gathered, length, error);
+}
+
+// Everything but a small chunk that fits: the calls of the decoder, kept out
+// of the common path so that it stays a copy.
+__attribute__((noinline)) gboolean LoadSlowly(GrpContext* context, const guchar* buf, guint size, GError** error) {
+    if (context->failed) return FailedEarlier(error);
+    if (size < kGathered) {
+        if (size > kGathered - context->gatheredLength && !FeedGathered(context, error)) return FALSE;
+        std::memcpy(context->gathered + context->gatheredLength, buf, size);
+        context->gatheredLength += size;
+        if (context->gatheredLength < kGathered) return TRUE;
+        return FeedGathered(context, error) ? TRUE : FALSE;
+    }
+    return FeedGathered(context, error) && Feed(context, buf, size, error) ? TRUE : FALSE;
+}
+
 gboolean LoadIncrement(gpointer data, const guchar* buf, guint size, GError** error) {
     auto* context = static_cast<GrpContext*>(data);
-    // The common case, a chunk that fits and needs no look: a copy, whatever its size.
-    if (context->prefixJudged && !context->failed && size <= context->capacity - context->length &&
-        (context->pixbuf != nullptr || context->length + size < context->nextLook)) {
-        guchar* to = context->data + context->length;
-        context->length += size;
-        // Programs that stream byte by byte pay no call for each byte.
-        if (size < 16) {
-            for (guint i = 0; i < size; ++i) to[i] = buf[i];
-        } else {
-            std::memcpy(to, buf, size);
-        }
+    const size_t have = context->gatheredLength;
+    // A program streaming byte by byte: one byte kept; the gathered bytes never
+    // fill up here (nor after a failure, which marks them full).
+    if (size == 1 && have + 1 < kGathered) {
+        context->gathered[have] = *buf;
+        context->gatheredLength = have + 1;
         return TRUE;
     }
-    if (context->failed) return FailedEarlier(error);
-    // Never more than the judged prefix before the judgement.
-    if (!context->prefixJudged && context->length + size > kJudgedPrefix) {
-        const size_t first = kJudgedPrefix - context->length;
-        if (!Append(context, buf, first, error) || !JudgePrefix(context, error)) return FALSE;
-        buf += first;
-        size -= static_cast<guint>(first);
-    }
-    if (!Append(context, buf, size, error)) return FALSE;
-    if (context->pixbuf != nullptr || context->length < context->nextLook) return TRUE;
-    // Looking again each time the bytes double keeps the work linear in the file.
-    context->nextLook = context->length > G_MAXSIZE / 2 ? G_MAXSIZE : context->length * 2;
-    return Look(context, error) ? TRUE : FALSE;
+    return LoadSlowly(context, buf, size, error);
 }
 
 gboolean StopLoad(gpointer data, GError** error) {
@@ -236,18 +221,17 @@ gboolean StopLoad(gpointer data, GError** error) {
     gboolean ok;
     if (context->failed) {
         ok = FailedEarlier(error);
-    } else if (context->pixbuf != nullptr) {
-        ok = Decode(context, error);
+    } else if (!FeedGathered(context, error)) {
+        ok = FALSE;
     } else {
         tesmora_info info{};
-        const tesmora_status status = ReadHead(context, &info);
-        if (status != TESMORA_OK)
-            ok = Fail(context, status, &info, error);
-        else
-            ok = Prepare(context, info, error) && Decode(context, error);
+        info.struct_size = sizeof info;
+        const tesmora_status status = tesmora_stream_finish(context->stream, &info);
+        ok = Settle(context, status, &info, error) ? TRUE : FALSE;
     }
+    tesmora_stream_destroy(context->stream);
+    if (context->pending != nullptr) g_error_free(context->pending);
     if (context->pixbuf != nullptr) g_object_unref(context->pixbuf);
-    g_free(context->data);
     g_free(context);
     return ok;
 }

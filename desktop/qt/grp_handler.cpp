@@ -5,6 +5,10 @@
 #include <QLoggingCategory>
 #include <QVariant>
 
+#include <climits>
+#include <cstring>
+#include <new>
+
 #include "loader_limits.h"
 #include "messages.h"
 #include "tesmora/tesmora.h"
@@ -15,8 +19,6 @@ Q_LOGGING_CATEGORY(lcGrp, "tesmora.grp", QtWarningMsg)
 
 // Enough for the head behind the furthest container a probe can find.
 constexpr qint64 kHeadPeekBytes = 4096;
-// Enough to judge whether the file can be a GRP at all, as the library counts it.
-constexpr qint64 kJudgedPrefix = TESMORA_VERDICT_BYTES;
 
 void WarnDeclined(tesmora_status status, const tesmora_info* info) {
     char text[256];
@@ -33,40 +35,6 @@ tesmora_status ReadHead(const QByteArray& data, tesmora_info* info) {
     options.max_width = options.max_height = options.max_pixels = options.max_unreached_bytes = TESMORA_NO_LIMIT;
     info->struct_size = sizeof *info;
     return tesmora_read_info(data.constData(), static_cast<size_t>(data.size()), &options, info);
-}
-
-// The first bytes judged before the rest is read: /dev/zero or a large file
-// of anything else costs no more than they do.
-bool ReadJudged(QIODevice* device, QByteArray* data_ret) {
-    QByteArray data = device->read(kJudgedPrefix);
-    // A pipe or socket may hand over less than asked: what it has so far is judged.
-    if (data.size() < kJudgedPrefix && device->isSequential() && !device->atEnd())
-        data += device->read(kJudgedPrefix - data.size());
-    tesmora_options options{};
-    options.struct_size = sizeof options;
-    options.judge = TESMORA_JUDGE_CONTAINER;
-    tesmora_info info{};
-    info.struct_size = sizeof info;
-    const tesmora_status status = tesmora_read_info(data.constData(), static_cast<size_t>(data.size()), &options, &info);
-    if (status == TESMORA_ERR_NO_CONTAINER || status == TESMORA_ERR_NOT_GRP) {
-        WarnDeclined(status, &info);
-        return false;
-    }
-    if (data.size() < kJudgedPrefix && !device->isSequential()) {
-        *data_ret = data;
-        return true;
-    }
-    // A file of known size is read into one block: no copies while it grows.
-    const qint64 left = device->isSequential() ? 0 : device->size() - device->pos();
-    if (left > 0 && left < INT_MAX - data.size()) {
-        const int have = data.size();
-        data.resize(static_cast<int>(have + left));
-        const qint64 got = device->read(data.data() + have, left);
-        data.resize(static_cast<int>(have + (got > 0 ? got : 0)));
-    }
-    if (!device->atEnd()) data += device->readAll();
-    *data_ret = data;
-    return true;
 }
 
 bool MakeImage(const QSize& size, QImage::Format format, QImage* image) {
@@ -88,59 +56,107 @@ bool MakeImage(const QSize& size, QImage::Format format, QImage* image) {
 #endif
 }
 
-bool ReadScaled(const QByteArray& data, const QSize& size, QImage* image) {
-    const auto* bytes = data.constData();
-    const auto length = static_cast<size_t>(data.size());
-    const auto width = static_cast<uint32_t>(size.width()), height = static_cast<uint32_t>(size.height());
-    tesmora_info info{};
-    info.struct_size = sizeof info;
-    const tesmora_options limits = LoaderOptions();
-    // With no buffer the library stops at its limits or asks for the buffer.
-    tesmora_status status = tesmora_decode_scaled(bytes, length, &limits, TESMORA_FORMAT_RGB8, width, height, 0,
-                                                  nullptr, 0, &info);
-    if (status != TESMORA_ERR_BUFFER_SIZE && status != TESMORA_OK) {
-        WarnDeclined(status, &info);
-        return false;
-    }
-    QImage picture;
-    if (!MakeImage(size, QImage::Format_RGB888, &picture)) return false;
-    status = tesmora_decode_scaled(bytes, length, &limits, TESMORA_FORMAT_RGB8, width, height,
-                                   static_cast<size_t>(picture.bytesPerLine()), picture.bits(),
-                                   static_cast<size_t>(picture.sizeInBytes()), &info);
-    if (status != TESMORA_OK) {
-        WarnDeclined(status, &info);
-        return false;
-    }
-    *image = picture;
-    return true;
-}
+// The device is read this much at a time, never whole.
+constexpr qint64 kPiece = 64 * 1024;
+// A pipe or socket that has nothing yet is waited for this long.
+constexpr int kWaitMs = 30000;
 
-bool ReadFull(const QByteArray& data, const tesmora_info& head, QImage* image) {
-    const auto* bytes = data.constData();
-    const auto length = static_cast<size_t>(data.size());
-    tesmora_info info{};
-    info.struct_size = sizeof info;
-    const tesmora_options limits = LoaderOptions();
-    tesmora_status status = tesmora_decode(bytes, length, &limits, TESMORA_FORMAT_INDEX8, 0, 0, nullptr, 0, &info);
-    if (status != TESMORA_ERR_BUFFER_SIZE && status != TESMORA_OK) {
-        WarnDeclined(status, &info);
+// One read through the streaming decoder: the picture's rows, or the rows of
+// the scaled size asked, go into the image as they come; the image is made
+// with the first row, once the library's limits have judged its size.
+struct Reading {
+    QSize scaled;           // the size asked, or invalid for the picture's
+    QImage image;
+    QSize size;             // what the rows make
+    bool indexed = true;    // rows of palette indices, else RGB888
+    QVector<QRgb> colours;
+    uint32_t rowsLeft = 0;
+    bool failed = false;    // an empty picture, or no room for the image
+
+    static int OnHead(void* context, const tesmora_info* info, uint32_t* width, uint32_t* height) {
+        auto* r = static_cast<Reading*>(context);
+        if ((info->flags & TESMORA_INFO_EMPTY) != 0) {
+            char text[256];
+            ExplainStatus(TESMORA_OK, info, text, sizeof text);
+            qCWarning(lcGrp, "%s: %s", text, Translate(N_("a picture without pixels")));
+            r->failed = true;
+            return 0;
+        }
+        // A scaled size asked gives RGB888 rows, of the picture's own size too.
+        r->indexed = !(r->scaled.isValid() && !r->scaled.isEmpty());
+        if (!r->indexed) {
+            *width = static_cast<uint32_t>(r->scaled.width());
+            *height = static_cast<uint32_t>(r->scaled.height());
+        }
+        // Sizes above INT_MAX never come to rows: the library's limits refuse them first.
+        r->size = QSize(static_cast<int>(*width > INT_MAX ? INT_MAX : *width),
+                        static_cast<int>(*height > INT_MAX ? INT_MAX : *height));
+        r->rowsLeft = *height;
+        r->colours.resize(256);
+        for (int k = 0; k < 256; ++k)
+            r->colours[k] = qRgb(info->palette[3 * k], info->palette[3 * k + 1], info->palette[3 * k + 2]);
+        return 1;
+    }
+
+    static void OnRow(void* context, uint32_t y, const void* pixels, size_t length) {
+        auto* r = static_cast<Reading*>(context);
+        if (r->failed) return;
+        if (r->image.isNull()) {
+            if (!MakeImage(r->size, r->indexed ? QImage::Format_Indexed8 : QImage::Format_RGB888, &r->image)) {
+                r->failed = true;
+                return;
+            }
+            if (r->indexed) r->image.setColorTable(r->colours);
+        }
+        std::memcpy(r->image.scanLine(static_cast<int>(y)), pixels, length);
+        if (r->rowsLeft > 0) --r->rowsLeft;
+    }
+};
+
+// Feeds the device to the decoder in bounded pieces until the last row is
+// made or the bytes end; a file that cannot be a picture, or is above the
+// limits, is refused from its first bytes.
+bool ReadStreamed(QIODevice* device, const QSize& scaled, QImage* image) {
+    Reading reading;
+    reading.scaled = scaled;
+    const tesmora_options limits = LoaderOptions();  // TESMORA_MAX_PIXELS, or the library's
+    tesmora_stream_options settings{};
+    settings.struct_size = sizeof settings;
+    settings.format = scaled.isValid() && !scaled.isEmpty() ? TESMORA_FORMAT_RGB8 : TESMORA_FORMAT_INDEX8;
+    if (!device->isSequential()) {
+        const qint64 left = device->size() - device->pos();
+        settings.total_length = left > 0 ? static_cast<uint64_t>(left) : 0;
+    }
+    settings.head = Reading::OnHead;
+    settings.row = Reading::OnRow;
+    settings.context = &reading;
+    tesmora_stream* stream = nullptr;
+    tesmora_status status = tesmora_stream_create(&limits, &settings, &stream);
+    if (status != TESMORA_OK) {
+        WarnDeclined(status, nullptr);
         return false;
     }
-    QImage picture;
-    if (!MakeImage(QSize(static_cast<int>(head.width), static_cast<int>(head.height)), QImage::Format_Indexed8,
-                   &picture))
-        return false;
-    status = tesmora_decode(bytes, length, &limits, TESMORA_FORMAT_INDEX8, 0, static_cast<size_t>(picture.bytesPerLine()),
-                            picture.bits(), static_cast<size_t>(picture.sizeInBytes()), &info);
+    QByteArray piece(static_cast<int>(kPiece), Qt::Uninitialized);
+    bool started = false;
+    while (status == TESMORA_OK && !reading.failed && !(started && reading.rowsLeft == 0)) {
+        qint64 got = device->read(piece.data(), kPiece);
+        if (got == 0 && device->isSequential() && !device->atEnd() && device->waitForReadyRead(kWaitMs))
+            got = device->read(piece.data(), kPiece);
+        if (got <= 0) break;
+        status = tesmora_stream_feed(stream, piece.constData(), static_cast<size_t>(got));
+        started = started || reading.rowsLeft > 0 || !reading.image.isNull();
+    }
+    tesmora_info info{};
+    info.struct_size = sizeof info;
+    if (!reading.failed) status = tesmora_stream_finish(stream, &info);
+    tesmora_stream_destroy(stream);
+    if (reading.failed) return false;
     if (status != TESMORA_OK) {
         WarnDeclined(status, &info);
         return false;
     }
-    QVector<QRgb> colours(256);
-    for (int k = 0; k < 256; ++k)
-        colours[k] = qRgb(info.palette[3 * k], info.palette[3 * k + 1], info.palette[3 * k + 2]);
-    picture.setColorTable(colours);
-    *image = picture;
+    if (reading.image.isNull()) return false;
+    *image = reading.image;
     return true;
 }
 
@@ -159,24 +175,16 @@ bool GrpHandler::canRead() const {
 }
 
 bool GrpHandler::read(QImage* image) {
-    QByteArray data;
-    if (!ReadJudged(device(), &data)) return false;
-    tesmora_info info{};
-    const tesmora_status status = ReadHead(data, &info);
-    if (status != TESMORA_OK) {
-        WarnDeclined(status, &info);
-        return false;
-    }
-    if ((info.flags & TESMORA_INFO_EMPTY) != 0) {
+    if (device() == nullptr) return false;
+    // No allocation failure may reach the host: Qt's own containers throw.
+    try {
+        return ReadStreamed(device(), scaledSize_, image);
+    } catch (const std::bad_alloc&) {
         char text[256];
-        ExplainStatus(TESMORA_OK, &info, text, sizeof text);
-        qCWarning(lcGrp, "%s: %s", text, Translate(N_("a picture without pixels")));
+        ExplainStatus(TESMORA_ERR_NO_MEMORY, nullptr, text, sizeof text);
+        qCWarning(lcGrp, "%s", text);
         return false;
     }
-    const bool scaled = scaledSize_.isValid() && !scaledSize_.isEmpty() &&
-                        (static_cast<uint32_t>(scaledSize_.width()) != info.width ||
-                         static_cast<uint32_t>(scaledSize_.height()) != info.height);
-    return scaled ? ReadScaled(data, scaledSize_, image) : ReadFull(data, info, image);
 }
 
 bool GrpHandler::supportsOption(ImageOption option) const {

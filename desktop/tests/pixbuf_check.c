@@ -19,6 +19,7 @@
  *                                       words are in it too (Japanese checked for "ja")
  *   pixbuf_check load FILE [SIZE]       loads FILE once (at SIZE x SIZE) and prints the outcome,
  *                                       for peak memory measured from outside
+ *   pixbuf_check feed FILE CHUNK        loads FILE once through a loader fed CHUNK bytes at a time
  *   pixbuf_check bench GRP              prints what loading through gdk-pixbuf costs
  *                                       against the library's decode alone
  * The loaders cache and the MIME database come from the environment
@@ -127,6 +128,50 @@ static GdkPixbuf *feed(GdkPixbufLoader *loader, const guchar *data, gsize length
     return pixbuf ? g_object_ref(pixbuf) : NULL;
 }
 
+/* Rows announced by area-updated: one band after another from the top, each
+ * across the whole width, and the announced rows the library's already. */
+typedef struct {
+    const Expected *e;
+    int rows;     /* rows announced so far */
+    int bad;      /* an area out of order, or rows that differ */
+} Announced;
+
+static void on_area_updated(GdkPixbufLoader *loader, gint x, gint y, gint width, gint height, gpointer data) {
+    Announced *a = data;
+    GdkPixbuf *pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (x != 0 || y != a->rows || width != (gint)a->e->info.width || height <= 0 || pixbuf == NULL) {
+        a->bad = 1;
+        return;
+    }
+    const guchar *pixels = gdk_pixbuf_read_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (gint r = y; r < y + height; ++r)
+        if (memcmp(pixels + (size_t)r * stride, a->e->rgb + (size_t)r * width * 3, (size_t)width * 3) != 0) a->bad = 1;
+    a->rows = y + height;
+}
+
+/* Rows appear as the bytes arrive: half the file in 4096-byte chunks shows
+ * the rows it holds before the loader is closed. */
+static void check_incremental(const guchar *data, gsize length, const Expected *e, const char *file) {
+    if (!e->picture || !e->info.complete || e->info.height < 8 || length < 16384) return;
+    GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("grp", NULL);
+    Announced a = {e, 0, 0};
+    g_signal_connect(loader, "area-updated", G_CALLBACK(on_area_updated), &a);
+    gsize at = 0;
+    int ok = 1;
+    while (ok && at < length / 2) {
+        const gsize n = 4096;
+        ok = gdk_pixbuf_loader_write(loader, data + at, n, NULL);
+        at += n;
+    }
+    const int halfway = a.rows;
+    ok = ok && gdk_pixbuf_loader_write(loader, data + at, length - at, NULL);
+    ok = gdk_pixbuf_loader_close(loader, NULL) && ok;
+    check(ok && halfway > 0 && halfway < (int)e->info.height, "no rows before the end of the file", file);
+    check(!a.bad && a.rows == (int)e->info.height, "rows announced out of order, or not the library's", file);
+    g_object_unref(loader);
+}
+
 static void check_outcome(GdkPixbuf *pixbuf, GError *error, const Expected *e, const char *how, const char *file) {
     gchar *what;
     if (e->picture) {
@@ -182,6 +227,8 @@ static void check_file(const char *dir, const char *file, int status, int comple
         g_object_unref(loader);
         check_outcome(pixbuf, error, &e, how, file);
     }
+
+    check_incremental(data, length, &e, file);
 
     if (e.picture && length >= 4 && memcmp(data, "SZDD", 4) == 0) {
         /* Streamed with no type: the loader is chosen by the bytes alone. */
@@ -674,6 +721,24 @@ static int run_load(const char *file, int size) {
     return 0;
 }
 
+/* Loads FILE once through a loader fed CHUNK bytes at a time, for counting
+ * what the loader's own code costs from outside (callgrind). */
+static int run_feed(const char *file, long chunk) {
+    guchar *data = NULL;
+    gsize length = 0;
+    if (chunk <= 0 || !g_file_get_contents(file, (gchar **)&data, &length, NULL)) return 1;
+    GError *error = NULL;
+    GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("grp", &error);
+    GdkPixbuf *pixbuf = loader ? feed(loader, data, length, (gsize)chunk, &error) : NULL;
+    printf("feed %s in chunks of %ld: %s\n", file, chunk, pixbuf ? "loaded" : error ? error->message : "no loader");
+    if (pixbuf) g_object_unref(pixbuf);
+    g_clear_error(&error);
+    if (loader) g_object_unref(loader);
+    g_free(data);
+    ++passed;
+    return 0;
+}
+
 int main(int argc, char **argv) {
     int usage = 1;
     if (argc == 3 && strcmp(argv[1], "cases") == 0) usage = run_cases(argv[2]);
@@ -684,9 +749,10 @@ int main(int argc, char **argv) {
     else if ((argc == 3 || argc == 4) && strcmp(argv[1], "load") == 0) usage = run_load(argv[2], argc == 4 ? atoi(argv[3]) : 0);
     else if (argc == 3 && strcmp(argv[1], "scaled") == 0) usage = run_scaled(argv[2]);
     else if (argc == 3 && strcmp(argv[1], "hostile") == 0) usage = run_hostile(argv[2]);
+    else if (argc == 4 && strcmp(argv[1], "feed") == 0) usage = run_feed(argv[2], atol(argv[3]));
     if (usage) {
         fprintf(stderr, "usage: pixbuf_check cases DIR | scaled DIR | hostile DIR | words DIR LANG | load FILE [SIZE] | "
-                        "thumbnail GRP PNG MAX | "
+                        "thumbnail GRP PNG MAX | feed FILE CHUNK | "
                         "screen SHOT GRP | "
                         "bench GRP\n");
         return 2;

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "tesmora/tesmora.h"
 
@@ -157,7 +158,64 @@ void CheckScaled(const QString& path, const QByteArray& data, const Expected& e,
     }
 }
 
+// A GRP file's first bytes declaring width x height, its head stored as
+// literals; what follows is the caller's.
+QByteArray HeadOnly(uint32_t width, uint32_t height) {
+    QByteArray image("GRP\x08\x00", 5);
+    for (int k = 0; k < TESMORA_PALETTE_BYTES; ++k) image.append(static_cast<char>(k * 37));
+    for (uint32_t v : {width, height})
+        for (int b = 0; b < 4; ++b) image.append(static_cast<char>(v >> (8 * b)));
+    QByteArray file("SZDD\x88\xF0\x27\x33\x41\x00", 10);
+    const uint32_t expanded = static_cast<uint32_t>(TESMORA_HEAD_BYTES + uint64_t{width} * height);
+    for (int b = 0; b < 4; ++b) file.append(static_cast<char>(expanded >> (8 * b)));
+    for (int at = 0; at < image.size(); at += 8) {
+        file.append('\xFF');
+        file.append(image.mid(at, 8));
+    }
+    return file;
+}
+
+// A valid head followed by zeros to exactly 2 GiB, as a sparse file: what
+// QByteArray cannot hold. Refused in full from its first bytes (the head is
+// above the pixel limit), and, for a picture of fewer rows, scaled from as
+// many bytes as its pixels need.
+void CheckSparseFiles(const QString& dir) {
+    constexpr qint64 kSize = qint64{2} << 30;
+    const QString big = dir + "/head-32768x32768-2-gib.grp", wide = dir + "/head-32768x64-2-gib.grp";
+    for (const auto& made : {std::make_pair(big, HeadOnly(32768, 32768)), std::make_pair(wide, HeadOnly(32768, 64))}) {
+        QFile f(made.first);
+        Check(f.open(QIODevice::WriteOnly) && f.write(made.second) == made.second.size() && f.resize(kSize),
+              "cannot make the sparse file", made.first);
+    }
+    {
+        QFile f(big);
+        f.open(QIODevice::ReadOnly);
+        const Expected e = Expect(f.peek(TESMORA_PROBE_BYTES * 2));
+        QImageReader reader(&f, "grp");
+        lastWarning.clear();
+        Check(reader.read().isNull() && lastWarning == e.explain,
+              "in full: warned \"" + lastWarning + "\", wanted \"" + e.explain + "\"", big);
+        Check(f.pos() <= (qint64{1} << 20), QStringLiteral("in full: read %1 bytes to refuse").arg(f.pos()), big);
+    }
+    {
+        QFile f(wide);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray first = f.read(qint64{4} << 20);
+        f.seek(0);
+        QImageReader scaled(&f, "grp");
+        scaled.setScaledSize(QSize(256, 16));
+        const QImage image = scaled.read();
+        Check(image.size() == QSize(256, 16) &&
+                  image.convertToFormat(QImage::Format_RGB888) == LibraryScaled(first, QSize(256, 16)),
+              "scaled: not the library's scaled decode", wide);
+        Check(f.pos() <= (qint64{4} << 20), QStringLiteral("scaled: read %1 bytes").arg(f.pos()), wide);
+    }
+    QFile::remove(big);
+    QFile::remove(wide);
+}
+
 void CheckHostile(const QString& dir) {
+    CheckSparseFiles(dir);
     QFile list(dir + "/list.txt");
     if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
         Check(false, "cannot read the list", dir);

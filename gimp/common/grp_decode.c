@@ -71,6 +71,9 @@ gboolean GrpDecodeFile(const gchar *filename, GrpDecoded *decoded, GError **erro
         options.max_pixels = gimpLimit;
         options.max_output_bytes = gimpLimit;
     }
+    /* The first bytes judge the head and the sizes; what a cut stream leaves
+     * unreached is judged once the stream is read. */
+    options.max_unreached_bytes = TESMORA_NO_LIMIT;
     gboolean done = FALSE;
     tesmora_status status = tesmora_read_info(file.data, file.length, &options, info);
     if (status == TESMORA_ERR_LIMIT && gimpLimit != 0 &&
@@ -94,8 +97,12 @@ gboolean GrpDecodeFile(const gchar *filename, GrpDecoded *decoded, GError **erro
     /* A picture to decode: the rest of its stream, then its pixels. */
     if (!GrpFileReadTo(&file, filename, StreamEnd(info), error))
         return FALSE;
+    options.max_unreached_bytes = 0;
+    options.judge = TESMORA_JUDGE_ALL;
+    status = tesmora_read_info(file.data, file.length, &options, info);
     size_t size = 0;
-    status = tesmora_decoded_size(info, TESMORA_FORMAT_INDEX8, 0, &size);
+    if (status == TESMORA_OK)
+        status = tesmora_decoded_size(info, TESMORA_FORMAT_INDEX8, 0, &size);
     if (status == TESMORA_OK && (decoded->indices = g_try_malloc(size)) == NULL)
         status = TESMORA_ERR_NO_MEMORY;
     if (status == TESMORA_OK)

@@ -366,8 +366,10 @@ TESMORA_API tesmora_status tesmora_decode(const void *data, size_t length, const
  * filter) of the source pixels it covers, colours through the palette, in
  * integers rounded to nearest; the same as tesmora_decode in RGB8 followed by
  * that filter, to the last bit. The picture's rows pass one by one: memory is
- * the destination's and a few of its rows (48 bytes a destination column)
- * besides the 68 KiB window, never the picture's, and pixels a cut stream does
+ * the destination's and a few of its rows (48 bytes a destination column, 64
+ * with the row kept below) besides the 68 KiB window, never the picture's:
+ * for a picture up to 16384 pixels wide one source row is kept, so that a run
+ * of rows alike is folded once. Pixels a cut stream does
  * not reach are palette entry 0 at no cost (TESMORA_OPTION_KEEP_UNREACHED
  * does not apply). Width and height need not keep the picture's aspect; a
  * destination larger than the picture repeats its pixels.
@@ -455,6 +457,86 @@ TESMORA_API tesmora_status tesmora_encode_with(const uint8_t *indices, size_t in
 TESMORA_API tesmora_status tesmora_pack(const void *pixels, size_t length, tesmora_format format, uint32_t width,
                                         uint32_t height, size_t stride, uint32_t flags, uint32_t background,
                                         uint8_t *indices, size_t indices_length, tesmora_info *info);
+
+/* ---- Streaming decoder ----------------------------------------------------
+ *
+ * For bytes that arrive in pieces (a file read bit by bit, a network, a
+ * program's incremental loader): a decoder fed chunks of any size, down to
+ * one byte, that hands over each row as soon as the stream has produced it.
+ * Same verdicts, limits and pixels as tesmora_decode (or
+ * tesmora_decode_scaled) of all the bytes at once. Its memory is its handle
+ * (about 12 KiB: the first bytes until the head is judged, the 4096-byte
+ * window), one row of the output and, for a scaled picture, the sums of
+ * tesmora_decode_scaled, all through the options' allocator; it never holds
+ * the file or the picture, and keeps nothing after tesmora_stream_destroy.
+ *
+ *     static int on_head(void *c, const tesmora_info *info, uint32_t *w, uint32_t *h) { ...; return 1; }
+ *     static void on_row(void *c, uint32_t y, const void *pixels, size_t length) { ... }
+ *     tesmora_stream_options so = {.struct_size = sizeof so, .format = TESMORA_FORMAT_RGBA8,
+ *                                  .total_length = file_size, .head = on_head, .row = on_row};
+ *     tesmora_stream *stream;
+ *     if (tesmora_stream_create(NULL, &so, &stream) != TESMORA_OK) ...;
+ *     while ((n = read(fd, buf, sizeof buf)) > 0 && s == TESMORA_OK) s = tesmora_stream_feed(stream, buf, n);
+ *     if (s == TESMORA_OK) s = tesmora_stream_finish(stream, &info);
+ *     tesmora_stream_destroy(stream);
+ *
+ * The functions of one handle must not be called from more than one thread
+ * at a time, nor from inside its own callbacks (but for
+ * tesmora_stream_destroy, which is not allowed there either). */
+typedef struct tesmora_stream tesmora_stream;
+
+/* Called once, when the first bytes are judged a picture, with what
+ * tesmora_read_info says of them (complete is -1; stored_length is known
+ * only from total_length). *width and *height hold the picture's size:
+ * leaving them gives rows of the picture in the stream's format, setting
+ * others gives the picture scaled to them as tesmora_decode_scaled makes it
+ * (the format then RGB8 or RGBA8). Returns 1 to go on, 0 to stop: the stream
+ * then takes no more bytes and its calls return TESMORA_OK. */
+typedef int (*tesmora_stream_head_fn)(void *context, const tesmora_info *info, uint32_t *width, uint32_t *height);
+
+/* Called for each finished row of the output, top row first, row y
+ * (0-based): `length` bytes of the format, unpadded, valid only during the
+ * call. */
+typedef void (*tesmora_stream_row_fn)(void *context, uint32_t y, const void *pixels, size_t length);
+
+/* How to stream. Set struct_size; the same growth rule as tesmora_options. */
+typedef struct tesmora_stream_options {
+    uint32_t struct_size;       /* sizeof(tesmora_stream_options) */
+    uint32_t format;            /* a tesmora_format; 0 means TESMORA_FORMAT_INDEX8 */
+    /* Every byte the stream will be given, from the first, when the caller
+     * knows it (a file's size); 0 when not. What the library judges from a
+     * file's length (stored_length) is then known as soon as the head is. */
+    uint64_t total_length;
+    tesmora_stream_head_fn head; /* may be null: the picture's size */
+    tesmora_stream_row_fn row;   /* may be null: rows are made and dropped */
+    void *context;               /* handed to both */
+} tesmora_stream_options;
+
+/* A decoder for the options (null: the defaults) in *stream_ret.
+ * TESMORA_ERR_ARGUMENT for null stream_options or stream_ret, options or
+ * stream options that are not valid, an unknown format; TESMORA_ERR_NO_MEMORY
+ * when the handle cannot be had. */
+TESMORA_API tesmora_status tesmora_stream_create(const tesmora_options *options,
+                                                 const tesmora_stream_options *stream_options,
+                                                 tesmora_stream **stream_ret);
+
+/* The next `length` bytes of the file (data may be null only when length is
+ * 0). Every row these bytes finish is handed to the row callback before the
+ * call returns. TESMORA_OK while the bytes can still be a picture; the
+ * verdict (any status of tesmora_decode) as soon as they cannot, and the
+ * same from every later call. Bytes behind the last pixel are not read. */
+TESMORA_API tesmora_status tesmora_stream_feed(tesmora_stream *stream, const void *data, size_t length);
+
+/* The file has ended: judges what has come as tesmora_decode judges a file of
+ * that length, hands on the rows a cut stream did not reach (index 0,
+ * palette entry 0 in colour; with TESMORA_OPTION_KEEP_UNREACHED only the cut
+ * row, as far as the stream reached it, a full-size row shorter than the
+ * others), and returns the verdict. info, when not null, receives what
+ * tesmora_decode would. Later calls return the same. */
+TESMORA_API tesmora_status tesmora_stream_finish(tesmora_stream *stream, tesmora_info *info);
+
+/* Frees the decoder and everything it holds; null is allowed. */
+TESMORA_API void tesmora_stream_destroy(tesmora_stream *stream);
 
 #ifdef __cplusplus
 }

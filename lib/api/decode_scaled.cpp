@@ -5,29 +5,39 @@
 #include "api/judge.h"
 #include "api/layout.h"
 #include "api/options.h"
+#include "api/scaled_judge.h"
 #include "decode/lzss.h"
 #include "decode/scaled.h"
+
+Options ScaledSourceOptions(const Options& options) {
+    // The source is held to what the format allows (the ladder); its cost
+    // follows the stream and the destination, not its declared size.
+    Options source = options;
+    source.maxWidth = source.maxHeight = source.maxPixels = source.maxUnreachedBytes = TESMORA_NO_LIMIT;
+    return source;
+}
+
+tesmora_status JudgeScaledDestination(const Options& o, tesmora_format format, uint32_t width, uint32_t height,
+                                      size_t* stride, size_t* needed_ret, tesmora_info* info) {
+    if (format != TESMORA_FORMAT_RGB8 && format != TESMORA_FORMAT_RGBA8) return TESMORA_ERR_ARGUMENT;
+    tesmora_status status = CheckLimit(TESMORA_LIMIT_WIDTH, width, o.maxWidth, info);
+    if (status == TESMORA_OK) status = CheckLimit(TESMORA_LIMIT_HEIGHT, height, o.maxHeight, info);
+    if (status == TESMORA_OK) status = CheckLimit(TESMORA_LIMIT_PIXELS, uint64_t{width} * height, o.maxPixels, info);
+    if (status != TESMORA_OK) return status;
+    status = Layout(width, height, format, stride, needed_ret);
+    if (status != TESMORA_OK) return status;
+    return CheckLimit(TESMORA_LIMIT_OUTPUT_BYTES, *needed_ret, o.maxOutputBytes, info);
+}
 
 namespace {
 
 tesmora_status ScaleInto(const void* data, size_t length, const Options& o, tesmora_format format, uint32_t width,
                          uint32_t height, size_t stride, void* out, size_t out_length, tesmora_info* info) {
-    // The source is held to what the format allows (the ladder); its cost
-    // follows the stream and the destination, not its declared size.
-    Options source = o;
-    source.maxWidth = source.maxHeight = source.maxPixels = source.maxUnreachedBytes = TESMORA_NO_LIMIT;
     Judgement judged;
-    tesmora_status status = Judge(data, length, source, TESMORA_JUDGE_ALL, info, &judged);
-    if (status != TESMORA_OK) return status;
-    if (format != TESMORA_FORMAT_RGB8 && format != TESMORA_FORMAT_RGBA8) return TESMORA_ERR_ARGUMENT;
-    status = CheckLimit(TESMORA_LIMIT_WIDTH, width, o.maxWidth, info);
-    if (status == TESMORA_OK) status = CheckLimit(TESMORA_LIMIT_HEIGHT, height, o.maxHeight, info);
-    if (status == TESMORA_OK) status = CheckLimit(TESMORA_LIMIT_PIXELS, uint64_t{width} * height, o.maxPixels, info);
+    tesmora_status status = Judge(data, length, ScaledSourceOptions(o), TESMORA_JUDGE_ALL, info, &judged);
     if (status != TESMORA_OK) return status;
     size_t needed;
-    status = Layout(width, height, format, &stride, &needed);
-    if (status != TESMORA_OK) return status;
-    status = CheckLimit(TESMORA_LIMIT_OUTPUT_BYTES, needed, o.maxOutputBytes, info);
+    status = JudgeScaledDestination(o, format, width, height, &stride, &needed, info);
     if (status != TESMORA_OK) return status;
     if (out_length < needed) return TESMORA_ERR_BUFFER_SIZE;
     if (needed == 0 || (info->flags & TESMORA_INFO_EMPTY) != 0) {
@@ -37,7 +47,7 @@ tesmora_status ScaleInto(const void* data, size_t length, const Options& o, tesm
     }
     if (out == nullptr) return TESMORA_ERR_ARGUMENT;
     size_t sumsBytes;
-    if (!ScaledSumsBytes(width, &sumsBytes)) return TESMORA_ERR_NO_MEMORY;
+    if (!ScaledSumsBytes(width, judged.picture.head.width, &sumsBytes)) return TESMORA_ERR_NO_MEMORY;
     auto* window = static_cast<uint8_t*>(o.Allocate(kLzssStagedWindowSize));
     auto* sums = window != nullptr ? static_cast<uint64_t*>(o.Allocate(sumsBytes)) : nullptr;
     if (sums == nullptr) {

@@ -184,8 +184,8 @@ inline void StepPending(const uint8_t*& p, Pending& pending) {
 // count carries on. A parse that never lands on one (eight-literal runs can
 // keep two parses out of step) walks through the quarter itself.
 constexpr int kChains = 4;
-constexpr int kStarts = 256;                        // starts kept per chain
-constexpr size_t kQuarterMin = 64 * 1024;           // longer than kStarts steps of kLiteralRun
+constexpr int kStarts = 64;                         // starts kept per chain
+constexpr size_t kQuarterMin = 8 * 1024;            // longer than kStarts steps of kLiteralRun
 static_assert(kStarts * kLiteralRun + kLiteralRun < kQuarterMin, "the kept starts lie within a quarter");
 
 size_t MeasureInQuarters(const uint8_t* stream, size_t streamLength, size_t outputCount) {

@@ -4,192 +4,8 @@
 
 namespace {
 
-// Positions are kept in fine units, so that every overlap is a whole number:
-// along a row a source pixel spans `dstWidth` units and a destination pixel
-// `srcWidth`; down the picture a source row spans `dstHeight` units and a
-// destination row `srcHeight`. Each destination pixel then weighs exactly
-// srcWidth x srcHeight units, and its sums stay below 255 x 2^32 since the
-// source has fewer than 2^32 pixels.
-
-// A colour packed three to a 64-bit word, 21 bits a channel: this many of
-// them add up without one channel running into the next.
-constexpr uint64_t kLaneMask = (uint64_t{1} << 21) - 1;
-constexpr size_t kLaneRun = kLaneMask / 255;
-
-// One source row folded into destination columns: hrow holds, per
-// destination pixel and channel, the sum of colour x overlap.
-struct Columns {
-    uint64_t srcWidth;
-    uint64_t dstWidth;
-    const uint8_t* palette;  // 768 bytes of red, green, blue
-    uint64_t packed[256];    // the palette three channels to a word
-    uint64_t* hrow;          // 3 x dstWidth sums
-    uint64_t pos;            // where the next source pixel starts
-    uint64_t end;            // where destination column `dx` ends
-    uint32_t dx;
-    uint64_t acc[3];
-
-    void Reset() {
-        pos = 0;
-        end = srcWidth;
-        dx = 0;
-        acc[0] = acc[1] = acc[2] = 0;
-    }
-
-    void Close() {
-        uint64_t* h = hrow + 3 * size_t{dx};
-        h[0] = acc[0];
-        h[1] = acc[1];
-        h[2] = acc[2];
-        acc[0] = acc[1] = acc[2] = 0;
-        ++dx;
-        end += srcWidth;
-    }
-
-    void AddWeighted(uint8_t index, uint64_t weight) {
-        const uint8_t* c = palette + 3 * size_t{index};
-        acc[0] += weight * c[0];
-        acc[1] += weight * c[1];
-        acc[2] += weight * c[2];
-    }
-
-    // `count` source pixels of one colour, in time of the columns they cross.
-    void AddRun(uint8_t index, uint64_t count) {
-        const uint64_t stop = pos + count * dstWidth;
-        while (dx < dstWidth && end <= stop) {
-            AddWeighted(index, end - pos);
-            pos = end;
-            Close();
-        }
-        if (stop > pos) AddWeighted(index, stop - pos);
-        pos = stop;
-    }
-
-    void AddIndices(const uint8_t* p, size_t count) {
-        while (count > 0) {
-            // Pixels lying whole in this column are summed first and weighed once.
-            uint64_t whole = (end - pos) / dstWidth;
-            if (whole == 0) {
-                AddRun(*p++, 1);
-                --count;
-                continue;
-            }
-            if (whole > count) whole = count;
-            if (whole > kLaneRun) whole = kLaneRun;
-            const size_t k = static_cast<size_t>(whole);
-            uint64_t sum = 0;
-            for (size_t i = 0; i < k; ++i) sum += packed[p[i]];
-            acc[0] += dstWidth * (sum & kLaneMask);
-            acc[1] += dstWidth * ((sum >> 21) & kLaneMask);
-            acc[2] += dstWidth * (sum >> 42);
-            p += k;
-            count -= k;
-            pos += whole * dstWidth;
-            if (pos == end) Close();
-        }
-    }
-};
-
-// Source rows folded into destination rows, each written out once whole.
-struct Rows {
-    uint64_t srcHeight;
-    uint64_t dstHeight;
-    uint64_t divisor;        // srcWidth x srcHeight: the weight of one destination pixel
-    const ScaledTarget* target;
-    uint64_t* vrow;          // 3 x width sums of the destination row being made
-    uint64_t pos;
-    uint64_t end;            // where destination row `dy` ends
-    uint32_t dy;
-
-    void Emit() {
-        const size_t width = target->width;
-        const size_t bpp = target->format == TESMORA_FORMAT_RGBA8 ? 4 : 3;
-        uint8_t* out = target->rows + size_t{dy} * target->stride;
-        const uint64_t half = divisor / 2;
-        for (size_t x = 0; x < width; ++x, out += bpp) {
-            uint64_t* v = vrow + 3 * x;
-            out[0] = static_cast<uint8_t>((v[0] + half) / divisor);
-            out[1] = static_cast<uint8_t>((v[1] + half) / divisor);
-            out[2] = static_cast<uint8_t>((v[2] + half) / divisor);
-            if (bpp == 4) out[3] = 0xFF;
-            v[0] = v[1] = v[2] = 0;
-        }
-        ++dy;
-        end += srcHeight;
-    }
-
-    void AddWeighted(const uint64_t* hrow, uint64_t weight) {
-        const size_t n = 3 * size_t{target->width};
-        for (size_t i = 0; i < n; ++i) vrow[i] += weight * hrow[i];
-    }
-
-    // `count` source rows of one colour, each column weighing srcWidth.
-    void AddConstantWeighted(const uint8_t* colour, uint64_t weight) {
-        const uint64_t w = weight * (divisor / srcHeight);
-        const uint64_t c[3] = {w * colour[0], w * colour[1], w * colour[2]};
-        for (size_t x = 0; x < target->width; ++x) {
-            vrow[3 * x] += c[0];
-            vrow[3 * x + 1] += c[1];
-            vrow[3 * x + 2] += c[2];
-        }
-    }
-
-    void AddRow(const uint64_t* hrow) {
-        const uint64_t stop = pos + dstHeight;
-        while (dy < dstHeight && end <= stop) {
-            AddWeighted(hrow, end - pos);
-            pos = end;
-            Emit();
-        }
-        if (stop > pos) AddWeighted(hrow, stop - pos);
-        pos = stop;
-    }
-
-    void AddConstantRows(const uint8_t* colour, uint64_t count) {
-        const uint64_t stop = pos + count * dstHeight;
-        while (dy < dstHeight && end <= stop) {
-            AddConstantWeighted(colour, end - pos);
-            pos = end;
-            Emit();
-        }
-        if (stop > pos) AddConstantWeighted(colour, stop - pos);
-        pos = stop;
-    }
-};
-
-struct ScaledWriter {
-    Columns columns;
-    Rows rows;
-    uint32_t srcWidth;
-    uint32_t column;       // source pixels of the current row taken so far
-    uint32_t rowsDone;     // source rows folded in
-    uint64_t pixelsLeft;
-    size_t skip;           // head bytes still to pass over
-
-    void Put(const uint8_t* bytes, size_t count) {
-        if (count > pixelsLeft) count = static_cast<size_t>(pixelsLeft);
-        pixelsLeft -= count;
-        while (count > 0) {
-            const size_t left = srcWidth - column;
-            const size_t run = count < left ? count : left;
-            columns.AddIndices(bytes, run);
-            bytes += run;
-            count -= run;
-            column += static_cast<uint32_t>(run);
-            if (column == srcWidth) EndRow();
-        }
-    }
-
-    void EndRow() {
-        rows.AddRow(columns.hrow);
-        columns.Reset();
-        column = 0;
-        ++rowsDone;
-    }
-};
-
 void TakeStretch(void* context, const uint8_t* bytes, size_t count) {
-    auto* w = static_cast<ScaledWriter*>(context);
+    auto* w = static_cast<scaled::ScaledWriter*>(context);
     if (w->skip) {
         const size_t passed = count < w->skip ? count : w->skip;
         w->skip -= passed;
@@ -201,23 +17,36 @@ void TakeStretch(void* context, const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-bool ScaledSumsBytes(uint32_t width, size_t* bytes_ret) {
+bool ScaledSumsBytes(uint32_t width, uint32_t srcWidth, size_t* bytes_ret) {
     const size_t perPixel = 2 * 3 * sizeof(uint64_t);
     if (size_t{width} > SIZE_MAX / perPixel) return false;
-    *bytes_ret = size_t{width} * perPixel;
+    const size_t perColumn = sizeof(scaled::Columns::Span);
+    if (srcWidth == 0 || srcWidth > kScaledRowMemoryMax) {
+        *bytes_ret = size_t{width} * perPixel;
+        return true;
+    }
+    if (size_t{width} > (SIZE_MAX - kScaledRowMemoryMax) / (perPixel + perColumn)) return false;
+    *bytes_ret = size_t{width} * (perPixel + perColumn) + srcWidth;
     return true;
 }
 
-uint32_t DecodeGrpScaled(const SzddContainer& container, const GrpPicture& picture, const ScaledTarget& target,
-                         uint8_t* window, uint64_t* sums) {
+void ScaledFold::Begin(const GrpPicture& picture, const ScaledTarget& target, uint64_t* sums, bool rowsAlike) {
+    using scaled::Columns;
+    using scaled::Rows;
     const uint32_t srcWidth = picture.head.width;
     const uint32_t srcHeight = picture.head.height;
-    ScaledWriter w;
+    scaled::ScaledWriter& w = writer;
     w.srcWidth = srcWidth;
     w.column = 0;
     w.rowsDone = 0;
     w.pixelsLeft = picture.sizes.pixelCount;
     w.skip = kGrpHeadSize;
+    // Behind the sums: the columns' spans, then one source row.
+    auto* spans = reinterpret_cast<scaled::Columns::Span*>(sums + 6 * size_t{target.width});
+    w.previous = rowsAlike ? reinterpret_cast<uint8_t*>(spans + target.width) : nullptr;
+    w.spans = spans;
+    w.alike = false;
+    w.pending = 0;
 
     Columns& c = w.columns;
     c.srcWidth = srcWidth;
@@ -229,6 +58,7 @@ uint32_t DecodeGrpScaled(const SzddContainer& container, const GrpPicture& pictu
     }
     c.hrow = sums;
     c.Reset();
+    if (rowsAlike) c.MakeSpans(spans);
 
     Rows& r = w.rows;
     r.srcHeight = srcHeight;
@@ -240,17 +70,31 @@ uint32_t DecodeGrpScaled(const SzddContainer& container, const GrpPicture& pictu
     r.pos = 0;
     r.end = srcHeight;
     r.dy = 0;
+}
 
-    const size_t wanted = kGrpHeadSize + size_t{picture.sizes.pixelCount};
-    const size_t produced = LzssExpandStaged(container.stream, container.streamLength, wanted, window, TakeStretch, &w);
-    const uint32_t pixels = produced > kGrpHeadSize ? static_cast<uint32_t>(produced - kGrpHeadSize) : 0;
-
+void ScaledFold::Finish() {
     // What the stream did not reach is palette entry 0: the rest of a cut row,
     // then whole rows, each in time of the destination it covers.
+    scaled::ScaledWriter& w = writer;
+    const uint64_t srcHeight = w.rows.srcHeight;
+    w.Settle();
+    w.pixelsLeft = 0;
     if (w.column > 0) {
-        c.AddRun(0, srcWidth - w.column);
+        w.columns.AddRun(0, w.srcWidth - w.column);
         w.EndRow();
     }
-    if (w.rowsDone < srcHeight) r.AddConstantRows(c.palette, srcHeight - w.rowsDone);
-    return pixels;
+    if (w.rowsDone < srcHeight) w.rows.AddConstantRows(w.columns.palette, srcHeight - w.rowsDone);
+    w.rowsDone = static_cast<uint32_t>(srcHeight);
+}
+
+uint32_t DecodeGrpScaled(const SzddContainer& container, const GrpPicture& picture, const ScaledTarget& target,
+                         uint8_t* window, uint64_t* sums) {
+    ScaledFold fold;
+    const uint32_t srcWidth = picture.head.width;
+    fold.Begin(picture, target, sums, srcWidth <= kScaledRowMemoryMax);
+    const size_t wanted = kGrpHeadSize + size_t{picture.sizes.pixelCount};
+    const size_t produced =
+        LzssExpandStaged(container.stream, container.streamLength, wanted, window, TakeStretch, &fold.writer);
+    fold.Finish();
+    return produced > kGrpHeadSize ? static_cast<uint32_t>(produced - kGrpHeadSize) : 0;
 }

@@ -9,20 +9,397 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "decode/verdict.h"
+#include "tesmora/tesmora.h"
 
 struct ScaledTarget {
     uint8_t* rows;          // the first byte of the top destination row
-    size_t stride;          // bytes from one row's start to the next, at least one row
+    size_t stride;          // bytes from one row's start to the next; 0: every row in the same place
     tesmora_format format;  // RGB8 or RGBA8 (alpha 255)
     uint32_t width;         // destination size, both at least 1
     uint32_t height;
+    // Told of each destination row once it is written, when not null.
+    void (*emitted)(void* context, uint32_t y, const uint8_t* row) = nullptr;
+    void* context = nullptr;
+};
+
+namespace scaled {
+
+// Positions are kept in fine units, so that every overlap is a whole number:
+// along a row a source pixel spans `dstWidth` units and a destination pixel
+// `srcWidth`; down the picture a source row spans `dstHeight` units and a
+// destination row `srcHeight`. Each destination pixel then weighs exactly
+// srcWidth x srcHeight units, and its sums stay below 255 x 2^32 since the
+// source has fewer than 2^32 pixels.
+
+// A colour packed three to a 64-bit word, 21 bits a channel: this many of
+// them add up without one channel running into the next.
+constexpr uint64_t kLaneMask = (uint64_t{1} << 21) - 1;
+constexpr size_t kLaneRun = kLaneMask / 255;
+
+// One source row folded into destination columns: hrow holds, per
+// destination pixel and channel, the sum of colour x overlap.
+struct Columns {
+    uint64_t srcWidth;
+    uint64_t dstWidth;
+    const uint8_t* palette;  // 768 bytes of red, green, blue
+    uint64_t packed[256];    // the palette three channels to a word
+    uint64_t* hrow;          // 3 x dstWidth sums
+    uint64_t pos;            // where the next source pixel starts
+    uint64_t end;            // where destination column `dx` ends
+    uint32_t dx;
+    uint64_t acc[3];
+
+    void Reset() {
+        pos = 0;
+        end = srcWidth;
+        dx = 0;
+        acc[0] = acc[1] = acc[2] = 0;
+    }
+
+    void Close() {
+        uint64_t* h = hrow + 3 * size_t{dx};
+        h[0] = acc[0];
+        h[1] = acc[1];
+        h[2] = acc[2];
+        acc[0] = acc[1] = acc[2] = 0;
+        ++dx;
+        end += srcWidth;
+    }
+
+    void AddWeighted(uint8_t index, uint64_t weight) {
+        const uint8_t* c = palette + 3 * size_t{index};
+        acc[0] += weight * c[0];
+        acc[1] += weight * c[1];
+        acc[2] += weight * c[2];
+    }
+
+    // `count` source pixels of one colour, in time of the columns they cross.
+    void AddRun(uint8_t index, uint64_t count) {
+        const uint64_t stop = pos + count * dstWidth;
+        while (dx < dstWidth && end <= stop) {
+            AddWeighted(index, end - pos);
+            pos = end;
+            Close();
+        }
+        if (stop > pos) AddWeighted(index, stop - pos);
+        pos = stop;
+    }
+
+    // What destination column dx covers of a row: pixels first..last, the
+    // first and the last weighing firstWeight and lastWeight (one pixel:
+    // firstWeight alone), those between dstWidth each.
+    struct Span {
+        uint32_t first, last, firstWeight, lastWeight;
+    };
+
+    // The spans of every destination column, once for all rows.
+    void MakeSpans(Span* spans) const {
+        for (uint64_t column = 0; column < dstWidth; ++column) {
+            const uint64_t lo = column * srcWidth, hi = lo + srcWidth;
+            Span& s = spans[column];
+            s.first = static_cast<uint32_t>(lo / dstWidth);
+            s.last = static_cast<uint32_t>((hi - 1) / dstWidth);
+            s.firstWeight = static_cast<uint32_t>(s.first == s.last ? srcWidth : (s.first + 1) * dstWidth - lo);
+            s.lastWeight = static_cast<uint32_t>(hi - uint64_t{s.last} * dstWidth);
+        }
+    }
+
+    // A whole row of `srcWidth` indices into hrow, column by column.
+    void FoldRow(const uint8_t* p, const Span* spans) {
+        uint64_t* h = hrow;
+        const uint8_t* const colours = palette;
+        const uint64_t* const lanes = packed;
+        const uint64_t across = dstWidth;
+        if (srcWidth <= kLaneRun) {
+            // A column's weights add up to srcWidth, so its whole weighted sum
+            // fits each 21-bit lane: one word a column, split once.
+            for (const Span* s = spans; s != spans + across; ++s, h += 3) {
+                uint64_t sum = s->firstWeight * lanes[p[s->first]];
+                if (s->last != s->first) {
+                    // Four at a time in two sums, so that the adds overlap.
+                    uint64_t between = 0, more = 0;
+                    const uint8_t* x = p + s->first + 1;
+                    const uint8_t* const stop = p + s->last;
+                    for (; stop - x >= 4; x += 4) {
+                        between += lanes[x[0]] + lanes[x[1]];
+                        more += lanes[x[2]] + lanes[x[3]];
+                    }
+                    for (; x < stop; ++x) between += lanes[*x];
+                    sum += across * (between + more) + s->lastWeight * lanes[p[s->last]];
+                }
+                h[0] = sum & kLaneMask;
+                h[1] = (sum >> 21) & kLaneMask;
+                h[2] = sum >> 42;
+            }
+            return;
+        }
+        for (const Span* s = spans; s != spans + across; ++s, h += 3) {
+            const uint8_t* c = colours + 3 * size_t{p[s->first]};
+            const uint64_t w = s->firstWeight;
+            uint64_t r = w * c[0], g = w * c[1], b = w * c[2];
+            if (s->last != s->first) {
+                const uint8_t* e = colours + 3 * size_t{p[s->last]};
+                const uint64_t v = s->lastWeight;
+                r += v * e[0];
+                g += v * e[1];
+                b += v * e[2];
+                // The pixels between, summed three channels to a word.
+                const uint8_t* x = p + s->first + 1;
+                const uint8_t* const stop = p + s->last;
+                while (x < stop) {
+                    const uint8_t* const part = stop - x > static_cast<ptrdiff_t>(kLaneRun) ? x + kLaneRun : stop;
+                    uint64_t sum = 0;
+                    for (; x < part; ++x) sum += lanes[*x];
+                    r += across * (sum & kLaneMask);
+                    g += across * ((sum >> 21) & kLaneMask);
+                    b += across * (sum >> 42);
+                }
+            }
+            h[0] = r;
+            h[1] = g;
+            h[2] = b;
+        }
+    }
+
+    void AddIndices(const uint8_t* p, size_t count) {
+        while (count > 0) {
+            // Pixels lying whole in this column are summed first and weighed once.
+            uint64_t whole = (end - pos) / dstWidth;
+            if (whole == 0) {
+                AddRun(*p++, 1);
+                --count;
+                continue;
+            }
+            if (whole > count) whole = count;
+            if (whole > kLaneRun) whole = kLaneRun;
+            const size_t k = static_cast<size_t>(whole);
+            uint64_t sum = 0;
+            for (size_t i = 0; i < k; ++i) sum += packed[p[i]];
+            acc[0] += dstWidth * (sum & kLaneMask);
+            acc[1] += dstWidth * ((sum >> 21) & kLaneMask);
+            acc[2] += dstWidth * (sum >> 42);
+            p += k;
+            count -= k;
+            pos += whole * dstWidth;
+            if (pos == end) Close();
+        }
+    }
+};
+
+// Source rows folded into destination rows, each written out once whole.
+struct Rows {
+    uint64_t srcHeight;
+    uint64_t dstHeight;
+    uint64_t divisor;        // srcWidth x srcHeight: the weight of one destination pixel
+    const ScaledTarget* target;
+    uint64_t* vrow;          // 3 x width sums of the destination row being made
+    uint64_t pos;
+    uint64_t end;            // where destination row `dy` ends
+    uint32_t dy;
+
+    // n / divisor rounded down, for n / divisor below 256: an estimate from the
+    // inverse, off by at most one either way, then made exact (a division
+    // costs tens of cycles, and there are three a destination pixel).
+    uint8_t Quotient(uint64_t n, double inverse) const {
+        // n is below 2^41: exact as a double, and as a signed number.
+        uint64_t q = static_cast<uint64_t>(static_cast<int64_t>(static_cast<double>(static_cast<int64_t>(n)) * inverse));
+        if (q > 255) q = 255;
+        if (q * divisor > n) --q;
+        else if ((q + 1) * divisor <= n) ++q;
+        return static_cast<uint8_t>(q);
+    }
+
+    void Emit() {
+        const size_t width = target->width;
+        const size_t bpp = target->format == TESMORA_FORMAT_RGBA8 ? 4 : 3;
+        uint8_t* out = target->rows + size_t{dy} * target->stride;
+        const uint64_t half = divisor / 2;
+        const double inverse = 1.0 / static_cast<double>(divisor);
+        for (size_t x = 0; x < width; ++x, out += bpp) {
+            uint64_t* v = vrow + 3 * x;
+            out[0] = Quotient(v[0] + half, inverse);
+            out[1] = Quotient(v[1] + half, inverse);
+            out[2] = Quotient(v[2] + half, inverse);
+            if (bpp == 4) out[3] = 0xFF;
+            v[0] = v[1] = v[2] = 0;
+        }
+        if (target->emitted != nullptr) target->emitted(target->context, dy, target->rows + size_t{dy} * target->stride);
+        ++dy;
+        end += srcHeight;
+    }
+
+    // Destination row dy the same as the one before it (its sums are zero).
+    void Repeat() {
+        const size_t bytes = size_t{target->width} * (target->format == TESMORA_FORMAT_RGBA8 ? 4 : 3);
+        uint8_t* out = target->rows + size_t{dy} * target->stride;
+        if (target->stride != 0) std::memcpy(out, out - target->stride, bytes);
+        if (target->emitted != nullptr) target->emitted(target->context, dy, out);
+        ++dy;
+        end += srcHeight;
+    }
+
+    void AddWeighted(const uint64_t* hrow, uint64_t weight) {
+        const size_t n = 3 * size_t{target->width};
+        for (size_t i = 0; i < n; ++i) vrow[i] += weight * hrow[i];
+    }
+
+    // `count` source rows of one colour, each column weighing srcWidth.
+    void AddConstantWeighted(const uint8_t* colour, uint64_t weight) {
+        const uint64_t w = weight * (divisor / srcHeight);
+        const uint64_t c[3] = {w * colour[0], w * colour[1], w * colour[2]};
+        for (size_t x = 0; x < target->width; ++x) {
+            vrow[3 * x] += c[0];
+            vrow[3 * x + 1] += c[1];
+            vrow[3 * x + 2] += c[2];
+        }
+    }
+
+    void AddRow(const uint64_t* hrow) {
+        const uint64_t stop = pos + dstHeight;
+        while (dy < dstHeight && end <= stop) {
+            AddWeighted(hrow, end - pos);
+            pos = end;
+            Emit();
+        }
+        if (stop > pos) AddWeighted(hrow, stop - pos);
+        pos = stop;
+    }
+
+    // `count` source rows alike, each folded into `hrow`. A destination row
+    // they cover whole after another they covered whole is the same row again.
+    void AddRows(const uint64_t* hrow, uint64_t count) {
+        const uint64_t stop = pos + count * dstHeight;
+        bool again = false;  // the row before was this hrow's alone
+        while (dy < dstHeight && end <= stop) {
+            const uint64_t rowEnd = end;
+            const bool whole = rowEnd - pos == srcHeight;
+            if (whole && again) {
+                Repeat();
+            } else {
+                AddWeighted(hrow, rowEnd - pos);
+                Emit();
+            }
+            again = whole;
+            pos = rowEnd;
+        }
+        if (stop > pos) AddWeighted(hrow, stop - pos);
+        pos = stop;
+    }
+
+    void AddConstantRows(const uint8_t* colour, uint64_t count) {
+        const uint64_t stop = pos + count * dstHeight;
+        while (dy < dstHeight && end <= stop) {
+            AddConstantWeighted(colour, end - pos);
+            pos = end;
+            Emit();
+        }
+        if (stop > pos) AddConstantWeighted(colour, stop - pos);
+        pos = stop;
+    }
+};
+
+// Source pixels, row after row. With `previous` (a row's bytes of the
+// caller's), each row is compared with the one before it first: a run of
+// rows alike is folded across once and added down the picture at once, so
+// that flat pictures cost their distinct rows.
+struct ScaledWriter {
+    Columns columns;
+    Rows rows;
+    uint32_t srcWidth;
+    uint32_t column;       // source pixels of the current row taken so far
+    uint32_t rowsDone;     // source rows taken
+    uint64_t pixelsLeft;
+    size_t skip;           // head bytes still to pass over
+    uint8_t* previous;     // the last row taken, or null: every row folded as it comes
+    const Columns::Span* spans;  // with `previous`: the columns' spans
+    bool alike;            // the current row so far equals `previous`
+    uint64_t pending;      // rows folded into columns.hrow not yet added down
+
+    void Put(const uint8_t* bytes, size_t count) {
+        if (count > pixelsLeft) count = static_cast<size_t>(pixelsLeft);
+        pixelsLeft -= count;
+        while (count > 0) {
+            const size_t left = srcWidth - column;
+            const size_t run = count < left ? count : left;
+            if (previous == nullptr) {
+                columns.AddIndices(bytes, run);
+            } else {
+                // The row is gathered in `previous`, where the row before it is.
+                if (column == 0) alike = rowsDone > 0;
+                if (alike && std::memcmp(previous + column, bytes, run) != 0) alike = false;
+                if (!alike) std::memcpy(previous + column, bytes, run);
+            }
+            bytes += run;
+            count -= run;
+            column += static_cast<uint32_t>(run);
+            if (column == srcWidth) EndRow();
+        }
+    }
+
+    void AddPending() {
+        if (pending > 0) rows.AddRows(columns.hrow, pending);
+        pending = 0;
+    }
+
+    void EndRow() {
+        if (previous == nullptr) {
+            rows.AddRow(columns.hrow);
+            columns.Reset();
+        } else if (alike) {
+            ++pending;
+        } else {
+            // A new row: the run before it goes down, and it starts one.
+            AddPending();
+            columns.FoldRow(previous, spans);
+            pending = 1;
+        }
+        column = 0;
+        ++rowsDone;
+    }
+
+    // Before the unreached part: the run goes down, and a cut row is folded
+    // whole, what it lacks index 0; then every row is folded as it comes.
+    void Settle() {
+        if (previous == nullptr) return;
+        AddPending();
+        if (column > 0) {
+            std::memset(previous + column, 0, srcWidth - column);
+            columns.FoldRow(previous, spans);
+            rows.AddRow(columns.hrow);
+            columns.Reset();
+            column = 0;
+            ++rowsDone;
+        }
+        previous = nullptr;
+    }
+};
+
+}  // namespace scaled
+
+// The fold of a whole picture: source pixels in order, by any count at a
+// time, then Finish for what the stream did not reach.
+struct ScaledFold {
+    scaled::ScaledWriter writer;
+    // `sums` holds ScaledSumsBytes(target.width, picture's width) bytes;
+    // `picture` has pixels. With `rowsAlike` (a picture no wider than
+    // kScaledRowMemoryMax), rows are gathered whole and runs of rows alike
+    // folded once.
+    void Begin(const GrpPicture& picture, const ScaledTarget& target, uint64_t* sums, bool rowsAlike);
+    void Put(const uint8_t* indices, size_t count) { writer.Put(indices, count); }
+    // Pixels not put are palette entry 0, in time of the destination.
+    void Finish();
 };
 
 // The sums DecodeGrpScaled works in, for a destination `width` pixels wide:
 // two rows of three 64-bit sums a pixel. False when it does not fit a size_t.
-bool ScaledSumsBytes(uint32_t width, size_t* bytes_ret);
+// For a picture (`srcWidth`) up to kScaledRowMemoryMax pixels wide the block
+// also holds 16 bytes a destination column and one source row; wider ones,
+// or 0, fold every row as it comes.
+constexpr uint32_t kScaledRowMemoryMax = 16384;
+bool ScaledSumsBytes(uint32_t width, uint32_t srcWidth, size_t* bytes_ret);
 
 // Expands the picture's stream through `window` (kLzssStagedWindowSize bytes)
 // and writes it, scaled to target.width x target.height, into `target`;

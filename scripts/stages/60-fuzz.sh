@@ -14,7 +14,7 @@ rm -rf "$work"
 mkdir -p "$work"
 "$bin/make_corpus" "$work/seeds"
 "$bin/picture_files_corpus" "$work/seeds"
-targets=(lzss measure picture picture_info is_supported decode_api decode_scaled_api encode_api pack_api picture_files)
+targets=(lzss measure picture picture_info is_supported decode_api decode_scaled_api encode_api pack_api stream_api picture_files)
 
 for t in "${targets[@]}"; do
   if [[ -d fuzz/regressions/$t ]]; then

@@ -11,6 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+// GCC 12 warns of a maybe-uninitialized std::function inside <regex> when it
+// inlines the regex compiler at -O2 under the sanitizers; a false alarm in
+// the standard library, not in this file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 
 #include "tesmora/tesmora.h"

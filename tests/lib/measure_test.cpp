@@ -140,6 +140,7 @@ TEST(LzssDifferential, LongStreamsCountedInQuarters) {
         Bytes stream;
     } cases[] = {
         {"mixed", MixedStream(6, 300 * 1024)},
+        {"mixed, just long enough", MixedStream(10, 33 * 1024)},
         {"all 0xFF", Bytes(300 * 1024 + 5, 0xFF)},
         {"random bytes", RandomBytes(7, 280 * 1024)},
         {"mixed, then literal runs", [] {

@@ -51,8 +51,7 @@ tesmora_status Scaled(const Bytes& file, tesmora_format format, uint32_t w, uint
                                  info);
 }
 
-Bytes Encoded(uint32_t width, uint32_t height) {
-    const Bytes pixels = fixtures::TestPixels(width, height);
+Bytes EncodedPixels(uint32_t width, uint32_t height, const Bytes& pixels) {
     Bytes file;
     size_t bound = 0;
     EXPECT_EQ(tesmora_encode_bound(width, height, &bound), TESMORA_OK);
@@ -64,6 +63,8 @@ Bytes Encoded(uint32_t width, uint32_t height) {
     file.resize(written);
     return file;
 }
+
+Bytes Encoded(uint32_t width, uint32_t height) { return EncodedPixels(width, height, fixtures::TestPixels(width, height)); }
 
 // A whole head declaring width x height, and the first `reached` pixels of
 // TestPixels behind it as literals.
@@ -118,6 +119,51 @@ TEST(ScaledDecode, EveryCutOfTheStream) {
             if (full.status == TESMORA_OK) {
                 ASSERT_EQ(out, BoxFilter(full, s.w, s.h));
             }
+        }
+    }
+}
+
+// Runs of rows alike are folded once: runs that start and end inside a
+// destination row and across several, a row that differs only in its last
+// pixel, and every cut of the stream, also inside a run.
+TEST(ScaledDecode, RunsOfRowsAlike) {
+    const uint32_t w = 29, h = 31;
+    Bytes pixels = fixtures::TestPixels(w, h);
+    const uint32_t kRowOf[h] = {0, 0, 0, 3, 3, 3, 3, 3, 3, 3, 10, 11, 11, 11, 11, 11, 11, 11,
+                                11, 11, 11, 11, 22, 22, 24, 25, 25, 25, 25, 25, 30};
+    for (uint32_t y = 0; y < h; ++y)
+        std::memcpy(&pixels[size_t{y} * w], &fixtures::TestPixels(w, h)[size_t{kRowOf[y]} * w], w);
+    pixels[size_t{14} * w + w - 1] ^= 1;  // row 14 differs from 13 in its last pixel alone
+    const Bytes file = EncodedPixels(w, h, pixels);
+    for (size_t cut = file.size(); cut > 7; cut -= cut > 200 ? 1 : 7) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        const Bytes part(file.begin(), file.begin() + static_cast<ptrdiff_t>(cut));
+        const Decoded full = FullDecode(part);
+        if (full.status != TESMORA_OK) continue;
+        for (const SizeCase& s : kSizes) {
+            Bytes out(size_t{s.w} * s.h * 3, kUntouched);
+            tesmora_info info{};
+            ASSERT_EQ(Scaled(part, TESMORA_FORMAT_RGB8, s.w, s.h, 0, &out, &info), TESMORA_OK);
+            ASSERT_EQ(out, BoxFilter(full, s.w, s.h)) << s.what;
+        }
+    }
+}
+
+// Each way a row is folded: packed lanes up to 8224 pixels wide, channel by
+// channel beyond, and every row as it comes beyond 16384; rows alike or not.
+TEST(ScaledDecode, WideRowsEachWay) {
+    for (uint32_t w : {8224u, 8225u, 16384u, 16385u}) {
+        SCOPED_TRACE("width " + std::to_string(w));
+        Bytes pixels = fixtures::TestPixels(w, 5);
+        std::memcpy(&pixels[size_t{2} * w], &pixels[size_t{1} * w], w);  // row 2 as row 1
+        const Bytes file = EncodedPixels(w, 5, pixels);
+        const Decoded full = FullDecode(file);
+        ASSERT_EQ(full.status, TESMORA_OK);
+        for (const SizeCase& s : {SizeCase{7, 2, ""}, SizeCase{300, 3, ""}, SizeCase{1, 9, ""}}) {
+            Bytes out(size_t{s.w} * s.h * 3, kUntouched);
+            tesmora_info info{};
+            ASSERT_EQ(Scaled(file, TESMORA_FORMAT_RGB8, s.w, s.h, 0, &out, &info), TESMORA_OK);
+            ASSERT_EQ(out, BoxFilter(full, s.w, s.h)) << s.w << "x" << s.h;
         }
     }
 }
