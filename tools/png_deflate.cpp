@@ -70,17 +70,18 @@ thread_local Scratch scratch;
 }  // namespace
 
 DeflateChoice ChooseDeflate(const IndexedPicture& picture, PngCompression how) {
+    // libdeflate's level that writes no more bytes than zlib's at `how.level`
+    // did, and in less time (bench/README.md); 9 its smallest.
+    constexpr int kLevelFor[10] = {0, 2, 3, 4, 5, 6, 6, 8, 10, 12};
+    const int level = kLevelFor[how.level < 0 ? 6 : how.level > 9 ? 9 : how.level];
     if (how.fewMatches) {
         // The stream is mostly literals: how many bits a byte takes decides,
         // and a filter may take fewer. Noise packs to nothing: stored as it is.
         const FilterJudgement j = JudgeFilters(picture);
         if (j.NothingToPack()) return {0, PngFilter::kNone};
-        return {kFewMatchesLevel, j.filter};
+        return {how.level >= 9 ? level : kFewMatchesLevel, j.filter};
     }
-    // libdeflate's level that writes no more bytes than zlib's at `how.level`
-    // did, and in less time (bench/README.md); 9 its smallest.
-    constexpr int kLevelFor[10] = {0, 2, 3, 4, 5, 6, 6, 8, 10, 12};
-    return {kLevelFor[how.level < 0 ? 6 : how.level > 9 ? 9 : how.level], PngFilter::kNone};
+    return {level, PngFilter::kNone};
 }
 
 bool EncodePngDeflate(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, DeflateChoice how) {

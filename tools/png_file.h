@@ -29,7 +29,7 @@ struct PngCompression {
 // (Z_RLE: the same size, 2.7 x faster); a photo-like one is smaller and
 // faster at level 1 than at 6; one that compresses well keeps level 6,
 // which costs little there. `level` 0 to 9 asks for that level instead
-// (--fast 1, --best 9).
+// (--fast 1, --best 9). `fewMatches` below ratio 2, whatever the level.
 PngCompression ChoosePngCompression(int level, double grpRatio);
 
 bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how = PngCompression());
@@ -46,7 +46,8 @@ bool DecodePng(const uint8_t* bytes, size_t length, LoadedImage* image_ret, std:
 // with `filter`, packed in one call at libdeflate's `level` (0 to 12).
 // ChooseDeflate picks them for a zlib setting: a level that writes no more
 // than zlib's did; with `fewMatches` the filter the picture's rows want, or
-// the rows stored when nothing would make them smaller. EncodePng is the two.
+// the rows stored when nothing would make them smaller, at libdeflate's
+// level 1 (its smallest at zlib's 9). EncodePng is the two.
 struct DeflateChoice {
     int level;
     PngFilter filter;

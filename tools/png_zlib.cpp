@@ -200,7 +200,7 @@ std::string PngZlibWriteRefusal(uint32_t width, uint32_t height) {
 }
 
 PngCompression ChoosePngCompression(int level, double grpRatio) {
-    if (level >= 0) return {level, Z_DEFAULT_STRATEGY, false};
+    if (level >= 0) return {level, Z_DEFAULT_STRATEGY, grpRatio < 2};
     if (grpRatio < 0.95) return {6, Z_RLE, true};
     if (grpRatio < 2) return {1, Z_DEFAULT_STRATEGY, true};
     return {6, Z_DEFAULT_STRATEGY, false};

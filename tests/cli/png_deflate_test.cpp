@@ -79,9 +79,11 @@ TEST(ChooseDeflate, PicksPerPictureAndWritesNoMoreThanLibpngAtTheToolsChoice) {
         // Few matches: smooth rows get a filter; noise is stored.
         {"photo", SynthKind::kPhoto, {1, Z_DEFAULT_STRATEGY, true}, 1, true},
         {"noise", SynthKind::kRandom, {6, Z_RLE, true}, 0, false},
-        // --fast and --best.
+        // --fast and --best: their level, the filter as the picture wants.
         {"anime --fast", SynthKind::kAnime, {1, Z_DEFAULT_STRATEGY, false}, 2, false},
-        {"photo --best", SynthKind::kPhoto, {9, Z_DEFAULT_STRATEGY, false}, 12, false},
+        {"anime --best", SynthKind::kAnime, {9, Z_DEFAULT_STRATEGY, false}, 12, false},
+        {"photo --best", SynthKind::kPhoto, {9, Z_DEFAULT_STRATEGY, true}, 12, true},
+        {"noise --best", SynthKind::kRandom, {9, Z_DEFAULT_STRATEGY, true}, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
