@@ -153,9 +153,9 @@ struct Parser {
             ->type_name("png|bmp");
         convert->add_flag("--strict", o.strict, _("a cut stream is a failure: no output, exit\nstatus 1"));
         convert->add_flag_callback("--fast", [this] { o.pngLevel = 1; },
-                                   _("PNG at zlib level 1: the quickest, a little larger"));
+                                   _("PNG written for speed: the quickest, a little\nlarger"));
         convert->add_flag_callback("--best", [this] { o.pngLevel = 9; },
-                                   _("PNG at zlib level 9: the smallest zlib makes,\nslower"));
+                                   _("PNG written for size: the smallest, slower"));
         AddBatch(convert, N_("converted"));
 
         CLI::App* pack = commands[2];

@@ -8,6 +8,7 @@
 #include "console.h"
 #include "i18n.h"
 #include "interrupt.h"
+#include "memory_reuse.h"
 
 #if defined(_WIN32)
 #include "text.h"
@@ -16,6 +17,7 @@
 namespace {
 
 int Run(const std::vector<std::string>& args) {
+    KeepFreedMemoryForReuse();
     InstallInterruptHandling();
     InitConsole();
     InitMessages();

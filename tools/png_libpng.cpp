@@ -159,10 +159,11 @@ std::string PngWriteRefusal(uint32_t width, uint32_t height) {
     if (width > PNG_USER_WIDTH_MAX || height > PNG_USER_HEIGHT_MAX)
         return "too large for a PNG as libpng writes it: " + std::to_string(width) + " x " + std::to_string(height) +
                ", and libpng writes at most " + std::to_string(PNG_USER_WIDTH_MAX) + " pixels a side (--format bmp writes it)";
-    return "";
+    // The writer over libdeflate packs the rows in one buffer, as ours over zlib does.
+    return PngZlibWriteRefusal(width, height);
 }
 
-bool EncodePng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how) {
+bool EncodePngLibpng(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how) {
     if (picture.width == 0 || picture.height == 0 || picture.palette.size() != TESMORA_PALETTE_BYTES) return false;
     std::vector<png_bytep> rows(picture.height);
     for (uint32_t y = 0; y < picture.height; ++y)

@@ -4,6 +4,7 @@
 
 #include "i18n.h"
 #include "png_file.h"
+#include "png_filter.h"
 
 namespace {
 
@@ -199,22 +200,34 @@ std::string PngZlibWriteRefusal(uint32_t width, uint32_t height) {
 }
 
 PngCompression ChoosePngCompression(int level, double grpRatio) {
-    if (level >= 0) return {level, Z_DEFAULT_STRATEGY};
-    if (grpRatio < 0.95) return {6, Z_RLE};
-    if (grpRatio < 2) return {1, Z_DEFAULT_STRATEGY};
-    return {6, Z_DEFAULT_STRATEGY};
+    if (level >= 0) return {level, Z_DEFAULT_STRATEGY, grpRatio < 2};
+    if (grpRatio < 0.95) return {6, Z_RLE, true};
+    if (grpRatio < 2) return {1, Z_DEFAULT_STRATEGY, true};
+    return {6, Z_DEFAULT_STRATEGY, false};
 }
 
 bool EncodePngZlib(const IndexedPicture& picture, std::vector<uint8_t>* file_ret, PngCompression how) {
     if (picture.width == 0 || picture.height == 0 || picture.palette.size() != TESMORA_PALETTE_BYTES) return false;
     const uint64_t raw64 = (uint64_t{picture.width} + 1) * picture.height;
     if (raw64 > UINT32_MAX || raw64 > SIZE_MAX / 2) return false;
+    // Rows of mostly literals: the filter that leaves the fewest bits, its
+    // residues packed as runs and codes; noise stored. Else filter None, as
+    // libpng writes palettised rows.
+    PngFilter filter = PngFilter::kNone;
+    if (how.fewMatches) {
+        const FilterJudgement j = JudgeFilters(picture);
+        if (j.NothingToPack()) {
+            how = {0, Z_DEFAULT_STRATEGY, true};
+        } else if (j.filter != PngFilter::kNone) {
+            filter = j.filter;
+            how = {6, Z_RLE, true};
+        }
+    }
     const size_t rowBytes = size_t{picture.width} + 1;
     std::vector<uint8_t> raw(static_cast<size_t>(raw64));
     for (uint32_t y = 0; y < picture.height; ++y) {
-        uint8_t* row = &raw[y * rowBytes];
-        row[0] = 0;  // filter None: what libpng picks for palettised rows
-        std::memcpy(row + 1, &picture.pixels[size_t{y} * picture.width], picture.width);
+        const uint8_t* row = &picture.pixels[size_t{y} * picture.width];
+        FilterRow(row, y ? row - picture.width : nullptr, picture.width, filter, &raw[y * rowBytes]);
     }
     z_stream z{};
     if (deflateInit2(&z, how.level, Z_DEFLATED, 15, 8, how.strategy) != Z_OK) return false;

@@ -25,7 +25,8 @@ TEST(Interrupt, LeavesNoTemporaryFileAndOnlyWholeOutputs) {
     cli::Bytes bmp;
     ASSERT_TRUE(EncodeBmp(picture, &bmp));
     fs::create_directory(dir / "in");
-    constexpr int kFiles = 16;
+    // Enough files that most shots land while the batch runs, however fast the conversion.
+    constexpr int kFiles = 64;
     for (int k = 0; k < kFiles; ++k) cli::WriteBytes(dir / ("in/p" + std::to_string(k) + ".grp"), grp);
 
     struct Shot {
@@ -46,13 +47,15 @@ TEST(Interrupt, LeavesNoTemporaryFileAndOnlyWholeOutputs) {
         const cli::Bytes said = cli::ReadBytes(errors);
         const std::string err(said.begin(), said.end());
         if (status == 0) {
-            EXPECT_TRUE(cli::Contains(err, "converted 16,")) << err;
+            EXPECT_TRUE(cli::Contains(err, "converted " + std::to_string(kFiles) + ",")) << err;
         } else {
             ++interrupted;
             EXPECT_EQ(status, 128 + s.signal) << err;
             // Once the handler is in place it says how far the run got.
             if (cli::Contains(err, "interrupted")) {
-                EXPECT_TRUE(cli::Contains(err, "of 16 files done)\n") || err == "\ninterrupted\n") << err;
+                EXPECT_TRUE(cli::Contains(err, "of " + std::to_string(kFiles) + " files done)\n") ||
+                            err == "\ninterrupted\n")
+                    << err;
             }
         }
         if (!fs::exists(dir / "out")) continue;

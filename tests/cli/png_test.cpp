@@ -95,7 +95,7 @@ TEST(EncodePngZlib, LibpngReadsBackTheSamePixelsAtTheSizeLibpngWrites) {
         const IndexedPicture picture = Drawn(c.kind, c.width, c.height, 5);
         Bytes ours, libpngs;
         ASSERT_TRUE(EncodePngZlib(picture, &ours));
-        ASSERT_TRUE(EncodePng(picture, &libpngs));
+        ASSERT_TRUE(EncodePngLibpng(picture, &libpngs));
         cli::WriteBytes(dir / "p.png", ours);
         IndexedPicture back;
         ASSERT_TRUE(cli::ReadPalettedPng(dir / "p.png", &back));
@@ -105,6 +105,30 @@ TEST(EncodePngZlib, LibpngReadsBackTheSamePixelsAtTheSizeLibpngWrites) {
         EXPECT_EQ(back.pixels, picture.pixels);
         // The Windows tool's files are the Linux tool's size.
         EXPECT_LE(ours.size(), libpngs.size() + libpngs.size() / 50 + 16) << "libpng: " << libpngs.size();
+    }
+}
+
+TEST(EncodePngZlib, WithFewMatchesFiltersSmoothRowsAndStoresNoiseNoLarger) {
+    struct Case {
+        SynthKind kind;
+        PngCompression how;  // as ChoosePngCompression gives it for the kind
+    };
+    const Case cases[] = {{SynthKind::kPhoto, {1, Z_DEFAULT_STRATEGY, true}}, {SynthKind::kRandom, {6, Z_RLE, true}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        cli::ScratchDir dir;
+        const IndexedPicture picture = Drawn(c.kind, 318, 199, 5);
+        PngCompression unfiltered = c.how;
+        unfiltered.fewMatches = false;
+        Bytes ours, plain;
+        ASSERT_TRUE(EncodePngZlib(picture, &ours, c.how));
+        ASSERT_TRUE(EncodePngZlib(picture, &plain, unfiltered));
+        EXPECT_LE(ours.size(), plain.size());
+        cli::WriteBytes(dir / "p.png", ours);
+        IndexedPicture back;
+        ASSERT_TRUE(cli::ReadPalettedPng(dir / "p.png", &back));
+        EXPECT_EQ(back.palette, picture.palette);
+        EXPECT_EQ(back.pixels, picture.pixels);
     }
 }
 
