@@ -50,7 +50,8 @@ limited 100 "$work/fixtures/sample.grp" \
   "too large: width 317 is above the limit of 100 (the environment variable TESMORA_MAX_PIXELS raises it)"
 limited 64350 "$work/fixtures/sample.grp" "317 x 203 is 64351 pixels, above the limit of 64350"
 limited 64351 "$work/fixtures/sample.grp" "load $work/fixtures/sample.grp: 317 x 203"
-limited none "$work/hostile/40000x40000.grp" ": cut: 40000 x 40000 needs"
+# Lifted, the sizes pass; the streamed load then stops at the bytes it would write.
+limited none "$work/hostile/40000x40000.grp" "too large: 40000 x 40000 decodes to 4800000000 bytes, above the limit of"
 limited "not a number" "$work/hostile/40000x40000.grp" "too large: width 40000 is above the limit of 32768"
 echo "TESMORA_MAX_PIXELS: the loaders' limit, raised and lifted"
 QT_PLUGIN_PATH="$QT5_PLUGINS" "$tests/qt5_reader_check" --hostile "$work/hostile"
