@@ -229,7 +229,22 @@ void CheckHostile(const QString& dir) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) continue;
         const QByteArray data = f.readAll();
-        const Expected e = Expect(data);
+        Expected e = Expect(data);
+        // A file whose length Qt knows is judged from that length before its
+        // stream is read: the unreached limit in the numbers read_info gives
+        // without the count.
+        if (e.status == TESMORA_ERR_LIMIT && e.info.limit == TESMORA_LIMIT_UNREACHED) {
+            tesmora_options options{};
+            options.struct_size = sizeof options;
+            options.judge = TESMORA_JUDGE_PICTURE;
+            tesmora_info info{};
+            info.struct_size = sizeof info;
+            const tesmora_status status =
+                tesmora_read_info(data.constData(), static_cast<size_t>(data.size()), &options, &info);
+            char text[256];
+            tesmora_explain(status, &info, nullptr, text, sizeof text);
+            e.explain = QString::fromUtf8(text);
+        }
         QImageReader named(path, "grp");
         lastWarning.clear();
         Check(named.read().isNull() && lastWarning == e.explain,
