@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bash scripts/build-tree.sh win32
-# The Wine server goes with the stage, also when a test fails.
-trap 'wineserver -k 2>/dev/null || true' EXIT
+# The prefix's own server, started here and gone with the stage, also when a test fails.
 source scripts/wine-env.sh "$PWD/build/win32" win32
+trap wine_stop EXIT
 ctest --preset win32

@@ -30,16 +30,17 @@ bash tests/wic_host/check_wic_dll.sh build/win64/bin/tesmora-wic.dll x86-64
 bash installer/make-installer.sh "$work/dist"
 setup=$(ls "$work"/dist/tesmora-*-setup.exe)
 
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Each prefix's server goes with the stage, also when a test fails.
-trap 'for p in "$work"/prefix*; do WINEPREFIX="$p" wineserver -k 2>/dev/null || true; done' EXIT
+# Each prefix has a server of its own, started and stopped here (wine_start,
+# wine_stop), gone with the stage also when a test fails.
+source scripts/wine-env.sh
+trap 'for p in "$work"/prefix-win*; do [[ -d "$p" ]] && WINEPREFIX="$p" wine_stop; done' EXIT
 fail() { echo "wic: $*" >&2; exit 1; }
 
 fresh_prefix() {  # fresh_prefix win32|win64
-  export WINEARCH="$1" WINEPREFIX="$work/prefix-$1"
-  rm -rf "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
+  wine_stop  # the server of the prefix before, if any
+  rm -rf "$work/prefix-$1"
+  wine_prefix "$work/prefix-$1" "$1"
+  wine_start
 }
 
 host() {  # host 32|64 ARGS...: our WIC program; its last line must say nothing failed
@@ -61,12 +62,14 @@ host() {  # host 32|64 ARGS...: our WIC program; its last line must say nothing 
 # ~nsuN.tmp in the user's Temp that NSIS's uninstaller runs from and cannot
 # remove while it runs (Windows clears Temp; it holds nothing of ours).
 snapshot() {  # snapshot NAME
-  wineserver -w
+  wine_idle
+  wine_stop
   local f
   for f in system.reg user.reg userdef.reg; do
     sed -E 's/^(\[.*\]) [0-9]+$/\1/; /^#time=/d; /^"DriverDateData"=/d' "$WINEPREFIX/$f"
   done >"$work/$1.reg"
   (cd "$WINEPREFIX/drive_c" && find . ! -path './users/*/Temp/~nsu*.tmp' | sort) >"$work/$1.files"
+  wine_start
 }
 
 same_as() {  # same_as BEFORE AFTER WHAT: nothing added, nothing taken
@@ -120,7 +123,7 @@ installer() {  # installer BITS...: the codecs this Windows gets
   local bits programs='C:\Program Files\Tesmora' susie='C:\Viewer\plugins'
   snapshot before-install
   wine "$setup" /S /SUSIE="$susie" || fail "setup.exe /S"
-  wineserver -w
+  wine_idle
   local dir
   dir=$(winepath -u "$programs")
   for f in tesmora.exe LICENSE.txt INSTALL.txt uninstall.exe wic32/tesmora-wic.dll; do
@@ -140,7 +143,11 @@ installer() {  # installer BITS...: the codecs this Windows gets
     host "$bits" smoke "$(winepath -w "$work/smoke-$WINEARCH-$bits")"
   done
   wine "$programs\\uninstall.exe" /S || fail "uninstall.exe /S"
-  wineserver -w
+  # The uninstaller goes on from a copy of itself, which Windows removes at the
+  # next start: once it has ended, the prefix starts again.
+  wine_idle
+  wine_stop
+  wine_start
   for bits in "$@"; do host "$bits" registry absent machine; done
   snapshot after-uninstall
   same_as before-install after-uninstall "the uninstaller ($WINEARCH)"
@@ -153,21 +160,26 @@ installer_language() {
   version=$(basename "$setup" | sed -E 's/^tesmora-(.*)-setup\.exe$/\1/')
   rm -f "$work/display"
   Xvfb -displayfd 5 -screen 0 1024x768x24 5>"$work/display" 2>/dev/null &
-  local xvfb=$!
-  for _ in $(seq 1 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+  local xvfb=$! deadline=$((SECONDS + 60))
+  until [[ -s "$work/display" ]] || (( SECONDS >= deadline )); do sleep 0.1; done
+  [[ -s "$work/display" ]] || fail "Xvfb gave no display within 60 s"
   display=":$(cat "$work/display")"
   for loc in "ja_JP.UTF-8=Tesmora $version セットアップ" "C.UTF-8=Tesmora $version Setup"; do
     want="${loc#*=}"
     loc="${loc%%=*}"
+    # A server of this display and locale, for the window's desktop to be drawn there.
+    wine_stop
+    DISPLAY="$display" LANG="$loc" LC_ALL="$loc" wine_start
     DISPLAY="$display" LANG="$loc" LC_ALL="$loc" wine "$setup" >/dev/null 2>&1 &
     local shown=$!
     found=""
-    for _ in $(seq 1 120); do
+    deadline=$((SECONDS + 120))
+    while (( SECONDS < deadline )); do
       title=$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null | sed -n 's/^ *0x[0-9a-f]* "\(Tesmora [^"]*\)".*/\1/p' | head -n 1)
       [[ -n "$title" ]] && { found="$title"; break; }
       sleep 0.5
     done
-    wineserver -k || true
+    wine_stop  # closes the installer's window
     wait "$shown" || true
     [[ "$found" == "$want" ]] || { kill "$xvfb"; fail "in $loc the installer's window is '$found', not '$want'"; }
     echo "wic: in $loc the installer opens as '$found'"
