@@ -2,8 +2,9 @@
 # started and stopped by the stage that uses the prefix, never by another.
 #   source scripts/wine-env.sh BUILD_DIR win32|win64
 #       the prefix BUILD_DIR/wineprefix (made if missing) and its server started
-#   source scripts/wine-env.sh
-#       the functions only:
+#   source scripts/wine-env.sh -
+#       the functions only (the "-" keeps the sourcing script's own arguments
+#       from being taken for a prefix):
 #   wine_prefix DIR win32|win64  use the prefix DIR, made if missing (once more,
 #                   with the reason said, if making it fails)
 #   wine_start      its server started, to stay until wine_stop
@@ -90,7 +91,8 @@ wine_prefix() {
   return 1
 }
 
-if [[ $# -ge 2 ]]; then
+if [[ "${1:-}" != - ]]; then
+  [[ $# -eq 2 ]] || { echo "wine-env: source it with BUILD_DIR win32|win64, or with -" >&2; return 2; }
   mkdir -p "$1"
   wine_prefix "$1/wineprefix" "$2"
   wine_start

@@ -32,7 +32,7 @@ setup=$(ls "$work"/dist/tesmora-*-setup.exe)
 
 # Each prefix has a server of its own, started and stopped here (wine_start,
 # wine_stop), gone with the stage also when a test fails.
-source scripts/wine-env.sh
+source scripts/wine-env.sh -
 trap 'for p in "$work"/prefix-win*; do [[ -d "$p" ]] && WINEPREFIX="$p" wine_stop; done' EXIT
 fail() { echo "wic: $*" >&2; exit 1; }
 
