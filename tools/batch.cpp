@@ -9,6 +9,7 @@
 #include "console.h"
 #include "i18n.h"
 #include "interrupt.h"
+#include "test_hold.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ int RunBatch(const std::vector<std::string>& names, const BatchOptions& options,
                 r = {JobStatus::kFailed, names[i] + ": " + _("internal error: ") + e.what(), ""};
             }
             reporter.Finish(i, std::move(r));
+            TestHoldPoint("file-done");
         }
     };
     unsigned threads = options.threads ? options.threads : 1;

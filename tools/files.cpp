@@ -8,6 +8,7 @@
 
 #include "i18n.h"
 #include "interrupt.h"
+#include "test_hold.h"
 #include "text.h"
 
 #if defined(_WIN32)
@@ -233,6 +234,7 @@ WriteOutcome WriteFileAtomically(const fs::path& path, const uint8_t* data, size
         if (!ok) error = GetLastError();
         at += done;
     }
+    TestHoldPoint("temp-written");
     if (!CloseHandle(h) && ok) {
         ok = false;
         error = GetLastError();
@@ -372,6 +374,7 @@ WriteOutcome WriteFileAtomically(const fs::path& path, const uint8_t* data, size
         }
         at += static_cast<size_t>(done);
     }
+    TestHoldPoint("temp-written");
     if (close(fd) != 0 && err == 0) err = errno;
     TempFileLock lock;
     if (err != 0) {

@@ -87,12 +87,14 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
-for _ in $(seq 100); do
+# Deadlines far beyond a loaded 2-core machine's time: they catch a hang, not slowness.
+deadline=$((SECONDS + 60))
+while (( SECONDS < deadline )); do
   [[ -s "$work/display" ]] && { display=":$(head -n 1 "$work/display")"; break; }
   kill -0 "$xvfb_pid" 2>/dev/null || break
   sleep 0.1
 done
-[[ -n "$display" ]] || { echo "desktop: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+[[ -n "$display" ]] || { echo "desktop: Xvfb did not start within 60 s"; cat "$work/xvfb.log"; exit 1; }
 
 mkdir -p "$work/home"
 # A home and settings of its own: nothing of the user's is read or written.
@@ -101,7 +103,8 @@ DISPLAY="$display" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CA
 eog_pid=$!
 mkdir -p "$(dirname "$shot")"
 shown=0
-for _ in $(seq 40); do
+deadline=$((SECONDS + 120))
+while (( SECONDS < deadline )); do
   sleep 0.5
   kill -0 "$eog_pid" 2>/dev/null || break
   DISPLAY="$display" import -window root "$shot" 2>/dev/null || continue
@@ -112,7 +115,7 @@ if [[ $shown == 1 ]]; then
   ok
   convert "$shot" -trim +repage "${shot%.png}-window.png"
 else
-  fail "eog did not show $sample (screenshot: $shot)"
+  fail "eog did not show $sample within 120 s (screenshot: $shot)"
   cat "$work/eog.log"
 fi
 

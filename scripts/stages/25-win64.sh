@@ -10,7 +10,7 @@ for loc in ja_JP en_US; do
   locale -a | grep -qix "$loc.utf8" || localedef -i "$loc" -f UTF-8 "$loc.UTF-8"
 done
 bash scripts/build-tree.sh win64
-# The Wine server goes with the stage, also when a test fails.
-trap 'wineserver -k 2>/dev/null || true' EXIT
+# The prefix's own server, started here and gone with the stage, also when a test fails.
 source scripts/wine-env.sh "$PWD/build/win64" win64
+trap wine_stop EXIT
 ctest --preset win64

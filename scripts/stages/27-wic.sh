@@ -35,16 +35,17 @@ bash installer/make-installer.sh "$work/dist"
 setup=$(ls "$work"/dist/tesmora-*-setup.exe)
 version=$(basename "$setup" | sed -E 's/^tesmora-(.*)-setup\.exe$/\1/')
 
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Each prefix's server goes with the stage, also when a test fails.
-trap 'for p in "$work"/prefix*; do WINEPREFIX="$p" wineserver -k 2>/dev/null || true; done' EXIT
+# Each prefix has a server of its own, started and stopped here (wine_start,
+# wine_stop), gone with the stage also when a test fails.
+source scripts/wine-env.sh -
+trap 'for p in "$work"/prefix-win*; do [[ -d "$p" ]] && WINEPREFIX="$p" wine_stop; done' EXIT
 fail() { echo "wic: $*" >&2; exit 1; }
 
 fresh_prefix() {  # fresh_prefix win32|win64
-  export WINEARCH="$1" WINEPREFIX="$work/prefix-$1"
-  rm -rf "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || true
-  wineserver -w
+  wine_stop  # the server of the prefix before, if any
+  rm -rf "$work/prefix-$1"
+  wine_prefix "$work/prefix-$1" "$1"
+  wine_start
 }
 
 host() {  # host 32|64 ARGS...: our WIC program; its last line must say nothing failed
@@ -67,7 +68,8 @@ host() {  # host 32|64 ARGS...: our WIC program; its last line must say nothing 
 # date Wine's device manager writes anew at every start. The machine's and
 # the user's files are kept as they are for the table's comparison.
 snapshot() {  # snapshot NAME
-  wineserver -w
+  wine_idle
+  wine_stop
   local f
   for f in system.reg user.reg userdef.reg; do
     sed -E 's/^(\[.*\]) [0-9]+$/\1/; /^#time=/d; /^"DriverDateData"=/d' "$WINEPREFIX/$f"
@@ -75,6 +77,7 @@ snapshot() {  # snapshot NAME
   cp "$WINEPREFIX/system.reg" "$work/$1.machine.reg"
   cp "$WINEPREFIX/user.reg" "$work/$1.user.reg"
   (cd "$WINEPREFIX/drive_c" && find . | sort) >"$work/$1.files"
+  wine_start
 }
 
 # What a registration added, against docs/wic-registry.md.
@@ -164,7 +167,7 @@ installer() {  # installer all|user BITS...: the codecs this Windows gets
   fi
   snapshot before-install
   wine "$setup" /S "$switch" /SUSIE="$susie" || fail "setup.exe /S $switch"
-  wineserver -w
+  wine_idle
   local dir
   dir=$(winepath -u "$programs")
   for f in tesmora.exe LICENSE.txt INSTALL.txt uninstall.exe wic32/tesmora-wic.dll; do
@@ -192,7 +195,7 @@ installer() {  # installer all|user BITS...: the codecs this Windows gets
     fi
   done
   uninstall "$programs"
-  wineserver -w
+  wine_idle
   for bits in "$@"; do host "$bits" registry absent "$scope"; done
   # The user's known folder for programs (FOLDERID_UserProgramFiles), which
   # a fresh prefix lacks, is made by the installer and stays, as every
@@ -212,21 +215,26 @@ installer_language() {
   local display title loc want found
   rm -f "$work/display"
   Xvfb -displayfd 5 -screen 0 1024x768x24 5>"$work/display" 2>/dev/null &
-  local xvfb=$!
-  for _ in $(seq 1 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+  local xvfb=$! deadline=$((SECONDS + 60))
+  until [[ -s "$work/display" ]] || (( SECONDS >= deadline )); do sleep 0.1; done
+  [[ -s "$work/display" ]] || fail "Xvfb gave no display within 60 s"
   display=":$(cat "$work/display")"
   for loc in "ja_JP.UTF-8=Tesmora $version セットアップ" "C.UTF-8=Tesmora $version Setup"; do
     want="${loc#*=}"
     loc="${loc%%=*}"
+    # A server of this display and locale, for the window's desktop to be drawn there.
+    wine_stop
+    DISPLAY="$display" LANG="$loc" LC_ALL="$loc" wine_start
     DISPLAY="$display" LANG="$loc" LC_ALL="$loc" wine "$setup" >/dev/null 2>&1 &
     local shown=$!
     found=""
-    for _ in $(seq 1 120); do
+    deadline=$((SECONDS + 120))
+    while (( SECONDS < deadline )); do
       title=$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null | sed -n 's/^ *0x[0-9a-f]* "\(Tesmora [^"]*\)".*/\1/p' | head -n 1)
       [[ -n "$title" ]] && { found="$title"; break; }
       sleep 0.5
     done
-    wineserver -k || true
+    wine_stop  # closes the installer's window
     wait "$shown" || true
     [[ "$found" == "$want" ]] || { kill "$xvfb"; fail "in $loc the installer's window is '$found', not '$want'"; }
     echo "wic: in $loc the installer opens as '$found'"

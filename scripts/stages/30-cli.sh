@@ -20,8 +20,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/hostile"
 build/native/bin/tesmora_make_hostile "$work/hostile" >/dev/null
 # Each run under a 256 MiB address-space limit: a refusal that allocated the
-# declared picture would fail differently, or not at all.
-bounded() { (ulimit -v 262144; exec timeout 20 "$@"); }
+# declared picture would fail differently, or not at all. The time limit
+# catches a hang (exit 124), far above a refusal's time on a loaded machine.
+bounded() { (ulimit -v 262144; exec timeout 120 "$@"); }
 for f in "$work"/hostile/*; do
   case "$f" in *.grp) commands=(info convert) ;; *) commands=(pack) ;; esac
   for c in "${commands[@]}"; do

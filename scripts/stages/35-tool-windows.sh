@@ -32,7 +32,7 @@ done
 
 source scripts/wine-env.sh "$root/build/win32" win32
 work="$(mktemp -d)"
-trap 'cd /; rm -rf "$work"; wineserver -k 2>/dev/null || true' EXIT
+trap 'cd /; rm -rf "$work"; wine_stop' EXIT
 cd "$work"
 fail() { echo "tesmora.exe: $*" >&2; exit 1; }
 
@@ -200,16 +200,17 @@ PY
 "$native" convert noise.grp -o whole.bmp -q -f
 for k in $(seq 1 60); do cp noise.grp "big/絵$k.grp"; done
 for after in 1 8 20; do
-  rm -rf stop
-  wine "$exe" convert big -o stop/ --format bmp -j 2 2> stop.txt &
+  rm -rf stop held
+  # Held once $after files are done (the tool's test hook, tools/test_hold.h), so the signal lands there.
+  TESMORA_TEST_HOLD="file-done:$after:held" wine "$exe" convert big -o stop/ --format bmp -j 2 2> stop.txt &
   pid=$!
-  for _ in $(seq 1 600); do
-    (( $(find stop -name '*.bmp' 2>/dev/null | wc -l) >= after )) && break
-    sleep 0.01
-  done
+  deadline=$((SECONDS + 120))
+  until [[ -e held ]] || ! kill -0 "$pid" 2>/dev/null || (( SECONDS >= deadline )); do sleep 0.05; done
+  [[ -e held ]] || { cat stop.txt; fail "it did not hold after $after files within 120 s"; }
   kill -INT "$pid"
   status=0
   wait "$pid" || status=$?
+  rm -f held
   [[ $status -eq 130 ]] || { cat stop.txt; fail "interrupted after $after files it exited $status"; }
   grep -q "^interrupted: converted .* of 60 files done)" stop.txt || { cat stop.txt; fail "no word of how far it got"; }
   left=$(find stop -name '*.tmp-*' | wc -l)

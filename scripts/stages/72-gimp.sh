@@ -229,7 +229,9 @@ awk '$1 == "refusal" { if ($3 > worst) { worst = $3; name = $2 } n++ }
 # Xvfb picks a free display and writes its number once it serves it.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+deadline=$((SECONDS + 60))
+until [[ -s "$work/display" ]] || (( SECONDS >= deadline )); do sleep 0.1; done
+[[ -s "$work/display" ]] || { cat "$work/xvfb.log"; fail "Xvfb gave no display within 60 s"; exit 1; }
 display=":$(head -n1 "$work/display")"
 status=0
 DISPLAY="$display" batch_with_windows "$(scm "(grp-interactive \"$fixtures\" \"$out\")")" "$work/gimp-gui.log" ||

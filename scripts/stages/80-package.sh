@@ -89,7 +89,7 @@ run_host() {  # run_host MODULE BUILD_DIR win32|win64: the tree's Wine host suit
   else
     say "Wine host on the shipped $(basename "$module"): $out"
   fi
-  wineserver -k || true
+  wine_stop
 }
 
 if [[ -d "${win:-}" ]]; then
@@ -101,7 +101,7 @@ if [[ -d "${win:-}" ]]; then
   if [[ -f "$win/tesmora.exe" ]]; then
     source scripts/wine-env.sh "$PWD/build/win32" win32
     same "tesmora.exe --version" "$(wine "$win/tesmora.exe" --version 2>/dev/null | tr -d '\r')" "tesmora $version"
-    wineserver -k || true
+    wine_stop
   fi
 fi
 

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -121,18 +123,58 @@ std::string EnglishWords(const std::string& text) {
     return words;
 }
 
-pid_t StartTesmora(const std::string& dir, const std::vector<std::string>& args, const std::string& errors) {
+pid_t StartTesmora(const std::string& dir, const std::vector<std::string>& args, const std::string& errors,
+                   const std::string& hold) {
     const pid_t pid = fork();
-    if (pid == 0) ExecTesmora(dir, args, "/dev/null", "/dev/null", errors);
+    if (pid == 0) {
+        if (!hold.empty()) setenv("TESMORA_TEST_HOLD", hold.c_str(), 1);
+        // A run stopped by a signal ends at once (_exit), its finished workers
+        // not joined: by design, not a leak for ThreadSanitizer to report.
+        const char* tsan = std::getenv("TSAN_OPTIONS");
+        const std::string options = std::string(tsan ? tsan : "") + (tsan && *tsan ? ":" : "") + "report_thread_leaks=0";
+        setenv("TSAN_OPTIONS", options.c_str(), 1);
+        ExecTesmora(dir, args, "/dev/null", "/dev/null", errors);
+    }
     return pid;
 }
 
-int WaitFor(pid_t pid) {
-    int raw = 0;
-    while (waitpid(pid, &raw, 0) < 0) {
-    }
+namespace {
+
+int StatusOf(int raw) {
     if (WIFEXITED(raw)) return WEXITSTATUS(raw);
     return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+}
+
+}  // namespace
+
+int WaitFor(pid_t pid) {
+    // Far beyond any run of a test's files; only a hung program meets it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    int raw = 0;
+    for (;;) {
+        const pid_t got = waitpid(pid, &raw, WNOHANG);
+        if (got == pid) return StatusOf(raw);
+        if (got < 0 && errno != EINTR) return -1;
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "tesmora (pid %d) still running after 5 minutes: killed\n", static_cast<int>(pid));
+            kill(pid, SIGKILL);
+            waitpid(pid, &raw, 0);
+            return -1;
+        }
+        usleep(2000);
+    }
+}
+
+std::string WaitForHold(pid_t pid, const std::string& file) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!std::filesystem::exists(file)) {
+        int raw = 0;
+        if (waitpid(pid, &raw, WNOHANG) == pid)
+            return "tesmora exited (status " + std::to_string(StatusOf(raw)) + ") before it held at " + file;
+        if (std::chrono::steady_clock::now() > deadline) return "tesmora did not hold at " + file + " within 2 minutes";
+        usleep(1000);
+    }
+    return "";
 }
 
 ScratchDir::ScratchDir() {

@@ -39,10 +39,18 @@ Run RunTesmoraInJapanese(const std::string& dir, const std::string& args);
 std::string EnglishWords(const std::string& text);
 
 // Starts tesmora in `dir` without waiting, stderr into `errors` (stdout
-// thrown away); WaitFor gives the exit status, or 128 + the signal that
-// ended it.
-pid_t StartTesmora(const std::string& dir, const std::vector<std::string>& args, const std::string& errors);
+// thrown away), with TESMORA_TEST_HOLD set to `hold` if it is not empty
+// (tools/test_hold.h); WaitFor gives the exit status, or 128 + the signal
+// that ended it; a program still running after 5 minutes is killed and
+// reported (-1).
+pid_t StartTesmora(const std::string& dir, const std::vector<std::string>& args, const std::string& errors,
+                   const std::string& hold = "");
 int WaitFor(pid_t pid);
+
+// Waits until tesmora, started with hold "POINT:N:FILE", holds there, that
+// is until FILE exists. Empty when it does; otherwise what went wrong: it
+// exited first (then it has been waited for), or 2 minutes passed.
+std::string WaitForHold(pid_t pid, const std::string& file);
 
 // A fresh empty folder; removed with everything in it when the object goes.
 class ScratchDir {

@@ -187,9 +187,15 @@ TEST(SmallFaults, AFullDiskLongNamesAndAVanishedFolder) {
     // An output folder removed while the run goes on is not made again.
     fs::create_directories(dir / "many");
     for (int k = 0; k < 40; ++k) cli::WriteBytes(dir / ("many/" + std::to_string(k) + ".grp"), cli::PackedPicture(600, 400, k));
-    const pid_t pid = cli::StartTesmora(dir.path(), {"convert", "many", "-o", "gone/", "-j", "1"}, dir / "gone.txt");
-    while (!fs::exists(dir / "gone/0.png")) usleep(1000);
+    // The tool held after its first file, so nothing is made while the folder goes.
+    const std::string held = dir / "held";
+    const pid_t pid = cli::StartTesmora(dir.path(), {"convert", "many", "-o", "gone/", "-j", "1"}, dir / "gone.txt",
+                                        "file-done:1:" + held);
+    const std::string why = cli::WaitForHold(pid, held);
+    ASSERT_EQ(why, "");
+    EXPECT_TRUE(fs::exists(dir / "gone/0.png"));
     fs::remove_all(dir / "gone");
+    fs::remove(held);
     const int status = cli::WaitFor(pid);
     const Bytes err = cli::ReadBytes(dir / "gone.txt");
     const std::string text(err.begin(), err.end());

@@ -616,6 +616,8 @@ function wire() {
 
   const dialog = $('viewer');
   dialog.addEventListener('close', () => {
+    // The event comes a task after the closing: opened again meanwhile, it shows its new picture.
+    if (dialog.open) return;
     state.viewer = null;
     // The shown bitmap is let go.
     $('picture').getContext('bitmaprenderer').transferFromImageBitmap(null);

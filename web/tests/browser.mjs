@@ -11,6 +11,22 @@ import { chromium } from 'playwright-core';
 export const PAGE = process.env.TESMORA_WEB_PAGE;
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 
+// How long the page may take for one answer (a picture shown, a card drawn,
+// the next card of a set): far beyond its time on a loaded 2-core machine. It
+// catches a page that stopped; it does not judge speed (bench/web/ does).
+export const ANSWER_MS = 120000;
+
+// Waits until `predicate(arg)` holds in the page; when it does not within
+// ANSWER_MS, fails saying what it waited for.
+export async function until(page, what, predicate, arg) {
+  try {
+    await page.waitForFunction(predicate, arg, { timeout: ANSWER_MS });
+  } catch (e) {
+    if (e.name !== 'TimeoutError') throw e;
+    throw new Error(`the page did not show ${what} within ${ANSWER_MS / 1000} s`);
+  }
+}
+
 export async function launch({ locale = 'en-US' } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'tesmora-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -37,12 +53,13 @@ export async function launch({ locale = 'en-US' } = {}) {
     errors,
     async open(path = PAGE) {
       const page = await context.newPage();
+      page.setDefaultTimeout(ANSWER_MS);
       page.on('pageerror', (e) => errors.push(String(e)));
       page.on('console', (m) => {
         if (m.type() === 'error') errors.push(m.text());
       });
       await page.goto(pathToFileURL(path).href);
-      await page.waitForFunction(() => window.tesmora && window.tesmora.version);
+      await until(page, 'its version (the library loaded)', () => window.tesmora && window.tesmora.version);
       return page;
     },
     async close() {
@@ -60,11 +77,31 @@ export async function handIn(page, selector, paths) {
   return waitForBatch(page, before);
 }
 
-export async function waitForBatch(page, index, timeout = 60000) {
-  await page.waitForFunction((i) => {
-    const b = window.tesmora.batches[i];
-    return b && b.doneAt !== null;
-  }, index, { timeout });
+// Waits until every card of set `index` shows its outcome, for as long as the
+// page keeps making them: it fails only when no further card comes within
+// ANSWER_MS, so a set of 1000 files on a slow machine has the time it needs.
+export async function waitForBatch(page, index) {
+  let shown = null;
+  for (;;) {
+    const now = await page.evaluate((i) => {
+      const b = window.tesmora.batches[i];
+      return b ? { shown: b.shown, total: b.total, done: b.doneAt !== null } : null;
+    }, index);
+    if (now?.done) break;
+    const at = now ? now.shown : -1;  // -1: the set has not begun
+    if (at === shown) {
+      throw new Error(`set ${index} of the page: ${now ? `${at} of ${now.total} cards` : 'not begun'}, ` +
+        `no further card within ${ANSWER_MS / 1000} s`);
+    }
+    shown = at;
+    // The next card, or the set's end, whichever comes; no answer is judged on the next round.
+    await page.waitForFunction(([i, seen]) => {
+      const b = window.tesmora.batches[i];
+      return b && (b.doneAt !== null || b.shown > seen);
+    }, [index, at], { timeout: ANSWER_MS }).catch((e) => {
+      if (e.name !== 'TimeoutError') throw e;
+    });
+  }
   return page.evaluate((i) => window.tesmora.batches[i], index);
 }
 

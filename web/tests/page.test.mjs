@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { canvasRgbDigest, cards, download, handIn, launch, waitForBatch } from './browser.mjs';
+import { ANSWER_MS, canvasRgbDigest, cards, download, handIn, launch, until, waitForBatch } from './browser.mjs';
 import { explainPacking, hostileFiles, reference, run, sha256, SOURCE_SAMPLE, tool } from './native.mjs';
 import { writeBmp } from './bmp_writer.mjs';
 import { writePng } from './png_writer.mjs';
@@ -41,9 +41,10 @@ function kindOf(verdict) {
   return verdict.complete ? 'picture' : 'cut';
 }
 
-// The status line once it says `want` (it is redrawn on the next frame), or as it is after a while.
+// The status line once it says `want` (it is redrawn on the next frame), or as
+// it is when it has not within ANSWER_MS, for the assertion to show.
 async function statusLine(page, want) {
-  await page.waitForFunction((w) => document.getElementById('status').textContent === w, want, { timeout: 5000 })
+  await page.waitForFunction((w) => document.getElementById('status').textContent === w, want, { timeout: ANSWER_MS })
     .catch(() => {});
   return page.textContent('#status');
 }
@@ -112,7 +113,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     for (let i = 0; i < manifest.length; i++) {
       const name = manifest[i].file;
       const v = verdicts.get(casePaths[i]);
-      await page.waitForFunction((n) => window.tesmora.lastView && window.tesmora.lastView.name === n, name);
+      await until(page, `${name} in the viewer`, (n) => window.tesmora.lastView && window.tesmora.lastView.name === n, name);
       if (v.status === 0) {
         assert.equal(await canvasRgbDigest(page, '#picture'), sha256(`${casePaths[i]}.rgb`), `${name}: viewer pixels`);
         assert.equal(await page.textContent('#viewer-text').then((s) => s.split(' · ')[0]), v.text, name);
@@ -124,7 +125,8 @@ describe('tesmora.html', { timeout: 600000 }, () => {
       if (i + 1 < manifest.length) await page.keyboard.press('ArrowRight');
     }
     await page.keyboard.press('ArrowLeft');
-    await page.waitForFunction((n) => window.tesmora.lastView.name === n, manifest[manifest.length - 2].file);
+    await until(page, 'the one before the last case in the viewer', (n) => window.tesmora.lastView.name === n,
+      manifest[manifest.length - 2].file);
     await page.keyboard.press('Escape');
     assert.equal(await page.$eval('#viewer', (d) => d.open), false, 'Escape closes the viewer');
     await page.close();
@@ -136,7 +138,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     const small = casePaths[manifest.findIndex((c) => c.name === '4x3')];
     await handIn(page, '#open-files', [vga, small]);
     await page.click('.card:nth-child(1)');
-    const name = (n) => page.waitForFunction((want) => window.tesmora.lastView?.name === want, n);
+    const name = (n) => until(page, `${n} in the viewer`, (want) => window.tesmora.lastView?.name === want, n);
     await name(basename(vga));
     const size = () => page.$eval('#picture', (c) => [parseFloat(c.style.width), parseFloat(c.style.height)]);
     assert.equal(await page.$eval('#picture', (c) => getComputedStyle(c).imageRendering), 'pixelated');
@@ -156,7 +158,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     const [w, h] = await size();
     assert.ok(Math.abs(w - 640 * fit) < 0.01 && Math.abs(h - 480 * fit) < 0.01, `fit ${w} x ${h} in ${stage}`);
     await page.setViewportSize({ width: 700, height: 500 });
-    await page.waitForFunction(() => parseFloat(document.getElementById('picture').style.width) < 640);
+    await until(page, 'the picture fitted below 640 pixels wide', () => parseFloat(document.getElementById('picture').style.width) < 640);
     const [nw, nh] = await size();
     assert.ok(nw / nh > 1.33 && nw / nh < 1.34, 'a smaller window: the picture shrinks with it');
     await page.setViewportSize({ width: 1280, height: 860 });
@@ -193,7 +195,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     await handIn(page, '#open-files', [SAMPLE, japanese, ...pictures, declined]);
 
     await page.click('.card:nth-child(1)');
-    await page.waitForFunction(() => window.tesmora.lastView?.name === 'sample.grp');
+    await until(page, 'sample.grp in the viewer', () => window.tesmora.lastView?.name === 'sample.grp');
     const png = await download(page, () => page.click('#save-png'), saved);
     assert.equal(basename(png), 'sample.png');
     const check = execFileSync('pngcheck', ['-v', png], { encoding: 'utf8' });
@@ -219,7 +221,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     const names = unzip(['-Z1', zip]).trim().split('\n').sort();
     const want = ['sample.png', 'タイトル画面.png', ...pictures.map((p) => basename(p).replace('.grp', '.png'))].sort();
     assert.deepEqual(names, want, 'pictures only, as PNG, names kept');
-    await page.waitForFunction(() => /ZIP saved/.test(document.getElementById('status').textContent));
+    await until(page, '"ZIP saved" in its status line', () => /ZIP saved/.test(document.getElementById('status').textContent));
     assert.equal(await page.textContent("#status"), `ZIP saved. PNG files in it: ${want.length}; left out (not pictures): 1`);
     assert.equal(await page.isVisible('#progress-row'), false, 'the progress bar goes when done');
     const values = await progress.jsonValue();
@@ -432,7 +434,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     // Four views asked for at once: their decodes wait for each other.
     await page.click(`.card:nth-child(${paths.length + table.length + 1})`);
     for (let k = 1; k < large.length; k++) await page.keyboard.press('ArrowRight');
-    await page.waitForFunction(() => window.tesmora.lastView?.name === 'large-3.grp' &&
+    await until(page, 'large-3.grp in the viewer after four large decodes', () => window.tesmora.lastView?.name === 'large-3.grp' &&
       window.tesmora.largeDecodes.length >= 4 && window.tesmora.largeDecodes.every(([, end]) => end !== null));
     await page.keyboard.press('Escape');
     const spans = (await page.evaluate(() => window.tesmora.largeDecodes)).sort((a, b) => a[0] - b[0]);
@@ -472,7 +474,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     }
     const before = (await cards(page)).length;
     await page.setInputFiles('#pack-files', pngs);
-    await page.waitForFunction((n) => document.querySelectorAll('.card').length === n &&
+    await until(page, 'a finished card for every PNG', (n) => document.querySelectorAll('.card').length === n &&
       !document.querySelector('.card.pending'), before + pngs.length);
     for (const card of (await cards(page)).slice(before)) {
       assert.ok(card.kind === 'refused' || card.kind === 'picture', `${card.name}: ${card.kind}`);
@@ -483,7 +485,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     await page.click('#clear');
     await handIn(page, '#open-files', [SAMPLE]);
     await page.click('.card:nth-child(1)');
-    await page.waitForFunction(() => window.tesmora.lastView?.name === 'sample.grp');
+    await until(page, 'sample.grp in the viewer', () => window.tesmora.lastView?.name === 'sample.grp');
     assert.equal(await canvasRgbDigest(page, '#picture'), sha256(`${SAMPLE}.rgb`));
     await page.close();
   });
@@ -513,7 +515,8 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     while (!(await page.evaluate(() => window.tesmora.batches[0]?.doneAt != null))) {
       await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
       const click = await page.evaluate(() => window.answered[window.answered.length - 1]);
-      await page.waitForFunction((at) => window.tesmora.lastView?.at > at, click.at);
+      await until(page, 'the picture clicked while the folder loads, in the viewer',
+        (at) => window.tesmora.lastView?.at > at, click.at);
       const view = await page.evaluate(() => window.tesmora.lastView);
       opened.push({ loading: click.loading, delay: click.delay, shown: view.at - click.at });
       await page.keyboard.press('Escape');
@@ -555,14 +558,14 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     const callTimes = [];
     // Twelve views: each worker of the page decodes it a few times, as its code warms up.
     for (let i = 0; i < 12; i++) {
-      await page.waitForFunction(() => window.tesmora.lastView?.name === 'large.grp');
+      await until(page, 'large.grp in the viewer', () => window.tesmora.lastView?.name === 'large.grp');
       const view = await page.evaluate(() => window.tesmora.lastView);
       times.push(view.decodeMs);
       callTimes.push(view.callMs);
       shownTimes.push(view.shownMs);
       if (i === 0) assert.equal(await canvasRgbDigest(page, '#picture'), sha256(`${large}.rgb`), 'pixels');
       await page.keyboard.press('ArrowRight');
-      await page.waitForFunction((n) => window.tesmora.lastView?.name === n, basename(small));
+      await until(page, `${basename(small)} in the viewer`, (n) => window.tesmora.lastView?.name === n, basename(small));
       await page.keyboard.press('ArrowLeft');
     }
     const best = Math.min(...times);
@@ -587,11 +590,30 @@ describe('tesmora.html', { timeout: 600000 }, () => {
       }
       document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
     }, files.map(([path, name]) => [name, readFileSync(path).toString('base64')]));
-    await page.waitForFunction(() => document.querySelectorAll('.card').length === 3 && !document.querySelector('.card.pending'));
+    await until(page, 'three finished cards for the dropped files',
+      () => document.querySelectorAll('.card').length === 3 && !document.querySelector('.card.pending'));
     const byName = new Map((await cards(page)).map((c) => [c.name, c]));
     assert.equal(byName.get('sample.grp').kind, 'picture');
     assert.equal(byName.get('text.grp').kind, 'declined');
     assert.match(byName.get('drawing.grp').state, /packed from drawing.png/);
+    await page.close();
+  });
+
+  test('the viewer closed and at once opened again shows its picture', async () => {
+    const page = await browser.open();
+    await handIn(page, '#open-files', [SAMPLE]);
+    await page.click('.card:nth-child(1)');
+    await until(page, 'sample.grp in the viewer', () => window.tesmora.lastView?.name === 'sample.grp');
+    const first = await page.evaluate(() => window.tesmora.lastView.at);
+    // Opened again before the dialog's close event comes, as Escape and a quick click on a busy page do.
+    await page.evaluate(() => {
+      document.getElementById('viewer').close();
+      document.querySelector('.card').click();
+    });
+    await until(page, 'sample.grp again after closing and opening at once', (at) => window.tesmora.lastView?.at > at,
+      first);
+    assert.equal(await page.evaluate(() => document.getElementById('viewer').open), true);
+    assert.equal(await canvasRgbDigest(page, '#picture'), sha256(`${SAMPLE}.rgb`));
     await page.close();
   });
 
@@ -658,7 +680,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
       if (libraryJapanese) assert.doesNotMatch(declined.reasonText, /[A-Za-z]{4,}/, 'a Japanese sentence');
       else t.diagnostic('the library gives English for "ja" so far');
       await page.click('.card:nth-child(1)');
-      await page.waitForFunction(() => window.tesmora.lastView?.name === 'sample.grp');
+      await until(page, 'sample.grp in the viewer', () => window.tesmora.lastView?.name === 'sample.grp');
       const line = await page.textContent('#viewer-text');
       assert.match(line, /^(.*) · デコード [\d.]+ ミリ秒$/);
       assert.equal(line.split(' · ')[0], japanese.get(SAMPLE).text, 'the library\'s summary, in Japanese');
@@ -670,7 +692,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
       assert.equal((await cards(page))[1].reasonTitle, 'not a GRP image');
       assert.equal(await page.textContent('label.primary span'), 'Open files');
       await page.reload();
-      await page.waitForFunction(() => window.tesmora && window.tesmora.version);
+      await until(page, 'its version after the reload', () => window.tesmora && window.tesmora.version);
       assert.equal(await page.getAttribute('html', 'lang'), 'en', 'the choice outlasts a reload');
       assert.deepEqual(ja.outside, []);
       assert.deepEqual(ja.errors, []);
@@ -688,7 +710,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     await handIn(page, '#open-files', [SAMPLE, ...some, cut, declined]);
     await page.screenshot({ path: join(OUT, 'page-grid.png') });
     await page.click('.card:nth-child(1)');
-    await page.waitForFunction(() => window.tesmora.lastView?.name === 'sample.grp');
+    await until(page, 'sample.grp in the viewer', () => window.tesmora.lastView?.name === 'sample.grp');
     await page.click('#swatches > div:nth-child(40)');
     await page.screenshot({ path: join(OUT, 'page-viewer.png') });
     await page.close();
