@@ -150,7 +150,7 @@ class GrpImageFile(ImageFile.ImageFile):
             return super().tobytes(encoder_name, *args)
         self.load()
         encoder = Image._getencoder(self.mode, "raw", (self.mode,))
-        encoder.setimage(self.im)
+        encoder.setimage(self.im, (0, 0) + self.size)
         _, status, data = encoder.encode(self.width * self.height)
         if status != 1:  # an encoder error: Pillow's way says which
             return super().tobytes(encoder_name, *args)
