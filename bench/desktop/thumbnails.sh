@@ -18,7 +18,7 @@ desktop_prefix "$after" "$work/after" >/dev/null
 after_cache="$GDK_PIXBUF_MODULE_FILE"
 files="$work/files"
 mkdir -p "$files"
-"$after/bench/tesmora_bench_photo" "$files/photo-4096x4096.grp"
+"$after/bench/tesmora_bench_picture" photo 4096 4096 "$files/photo-4096x4096.grp"
 "$after/bin/tesmora_make_hostile" "$files" | awk '$1 ~ /\.grp$/ {print $1}' >"$work/hostile.txt"
 
 caches=("after:$after_cache:$QT5_PLUGINS")
