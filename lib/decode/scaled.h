@@ -39,6 +39,11 @@ namespace scaled {
 constexpr uint64_t kLaneMask = (uint64_t{1} << 21) - 1;
 constexpr size_t kLaneRun = kLaneMask / 255;
 
+// Columns at most this many source pixels wide are folded from a row's
+// running sums; wider ones pixel by pixel, where a store a pixel costs more
+// than a branch a column.
+constexpr uint64_t kPrefixSpan = 4;
+
 // One source row folded into destination columns: hrow holds, per
 // destination pixel and channel, the sum of colour x overlap.
 struct Columns {
@@ -47,6 +52,7 @@ struct Columns {
     const uint8_t* palette;  // 768 bytes of red, green, blue
     uint64_t packed[256];    // the palette three channels to a word
     uint64_t* hrow;          // 3 x dstWidth sums
+    uint64_t* prefix;        // srcWidth + 1 packed running sums of a row, for rows up to kLaneRun wide
     uint64_t pos;            // where the next source pixel starts
     uint64_t end;            // where destination column `dx` ends
     uint32_t dx;
@@ -90,7 +96,7 @@ struct Columns {
 
     // What destination column dx covers of a row: pixels first..last, the
     // first and the last weighing firstWeight and lastWeight (one pixel:
-    // firstWeight alone), those between dstWidth each.
+    // firstWeight alone, lastWeight then dstWidth), those between dstWidth each.
     struct Span {
         uint32_t first, last, firstWeight, lastWeight;
     };
@@ -103,7 +109,9 @@ struct Columns {
             s.first = static_cast<uint32_t>(lo / dstWidth);
             s.last = static_cast<uint32_t>((hi - 1) / dstWidth);
             s.firstWeight = static_cast<uint32_t>(s.first == s.last ? srcWidth : (s.first + 1) * dstWidth - lo);
-            s.lastWeight = static_cast<uint32_t>(hi - uint64_t{s.last} * dstWidth);
+            // One pixel: the last weighs a whole source pixel, so that the
+            // prefix form below takes nothing from it.
+            s.lastWeight = static_cast<uint32_t>(s.first == s.last ? dstWidth : hi - uint64_t{s.last} * dstWidth);
         }
     }
 
@@ -115,21 +123,45 @@ struct Columns {
         const uint64_t across = dstWidth;
         if (srcWidth <= kLaneRun) {
             // A column's weights add up to srcWidth, so its whole weighted sum
-            // fits each 21-bit lane: one word a column, split once.
-            for (const Span* s = spans; s != spans + across; ++s, h += 3) {
-                uint64_t sum = s->firstWeight * lanes[p[s->first]];
-                if (s->last != s->first) {
-                    // Four at a time in two sums, so that the adds overlap.
-                    uint64_t between = 0, more = 0;
-                    const uint8_t* x = p + s->first + 1;
-                    const uint8_t* const stop = p + s->last;
-                    for (; stop - x >= 4; x += 4) {
-                        between += lanes[x[0]] + lanes[x[1]];
-                        more += lanes[x[2]] + lanes[x[3]];
+            // fits each 21-bit lane: one word a column, split once. The row's
+            // running sums come first, then each column in the same few
+            // steps, with no branch: every pixel of the span at a whole
+            // source pixel's weight, less what its first and last lack. The
+            // words are exact modulo 2^64, so the parts may wrap; the whole
+            // does not.
+            if (srcWidth > kPrefixSpan * across) {
+                // Wide columns: each summed in two running sums, four at a time.
+                for (const Span* s = spans; s != spans + across; ++s, h += 3) {
+                    uint64_t sum = s->firstWeight * lanes[p[s->first]];
+                    if (s->last != s->first) {
+                        uint64_t between = 0, more = 0;
+                        const uint8_t* x = p + s->first + 1;
+                        const uint8_t* const stop = p + s->last;
+                        for (; stop - x >= 4; x += 4) {
+                            between += lanes[x[0]] + lanes[x[1]];
+                            more += lanes[x[2]] + lanes[x[3]];
+                        }
+                        for (; x < stop; ++x) between += lanes[*x];
+                        sum += across * (between + more) + s->lastWeight * lanes[p[s->last]];
                     }
-                    for (; x < stop; ++x) between += lanes[*x];
-                    sum += across * (between + more) + s->lastWeight * lanes[p[s->last]];
+                    h[0] = sum & kLaneMask;
+                    h[1] = (sum >> 21) & kLaneMask;
+                    h[2] = sum >> 42;
                 }
+                return;
+            }
+            uint64_t* const run = prefix;
+            const size_t n = static_cast<size_t>(srcWidth);
+            uint64_t total = 0;
+            run[0] = 0;
+            for (size_t x = 0; x < n; ++x) {
+                total += lanes[p[x]];
+                run[x + 1] = total;
+            }
+            for (const Span* s = spans; s != spans + across; ++s, h += 3) {
+                const uint64_t sum = across * (run[s->last + 1] - run[s->first]) -
+                                     (across - s->firstWeight) * lanes[p[s->first]] -
+                                     (across - s->lastWeight) * lanes[p[s->last]];
                 h[0] = sum & kLaneMask;
                 h[1] = (sum >> 21) & kLaneMask;
                 h[2] = sum >> 42;
@@ -194,6 +226,7 @@ struct Rows {
     uint64_t srcHeight;
     uint64_t dstHeight;
     uint64_t divisor;        // srcWidth x srcHeight: the weight of one destination pixel
+    uint64_t reciprocal;     // 2^64 / divisor, rounded up, where it divides exactly (Exact); else 0
     const ScaledTarget* target;
     uint64_t* vrow;          // 3 x width sums of the destination row being made
     uint64_t pos;
@@ -212,11 +245,39 @@ struct Rows {
         return static_cast<uint8_t>(q);
     }
 
+#if defined(__SIZEOF_INT128__)
+    // A divisor up to 2^27 is divided exactly by a multiply: with
+    // m = floor((2^64 - 1) / d) + 1, m x d = 2^64 + e with e < d, and for
+    // n = q x d + r below 257 x d, n x m / 2^64 = q + (r + n x e / 2^64) / d,
+    // whose fraction stays below 1 while n x e < 257 x d^2 <= 2^64.
+    static uint64_t ReciprocalOf(uint64_t d) {
+        return d >= 2 && d <= (uint64_t{1} << 27) ? UINT64_MAX / d + 1 : 0;
+    }
+#else
+    static uint64_t ReciprocalOf(uint64_t) { return 0; }
+#endif
+
     void Emit() {
         const size_t width = target->width;
         const size_t bpp = target->format == TESMORA_FORMAT_RGBA8 ? 4 : 3;
         uint8_t* out = target->rows + size_t{dy} * target->stride;
         const uint64_t half = divisor / 2;
+#if defined(__SIZEOF_INT128__)
+        if (reciprocal != 0) {
+            __extension__ typedef unsigned __int128 Wide;
+            const Wide m = reciprocal;
+            for (size_t x = 0; x < width; ++x, out += bpp) {
+                uint64_t* v = vrow + 3 * x;
+                out[0] = static_cast<uint8_t>((v[0] + half) * m >> 64);
+                out[1] = static_cast<uint8_t>((v[1] + half) * m >> 64);
+                out[2] = static_cast<uint8_t>((v[2] + half) * m >> 64);
+                if (bpp == 4) out[3] = 0xFF;
+                v[0] = v[1] = v[2] = 0;
+            }
+            Emitted();
+            return;
+        }
+#endif
         const double inverse = 1.0 / static_cast<double>(divisor);
         for (size_t x = 0; x < width; ++x, out += bpp) {
             uint64_t* v = vrow + 3 * x;
@@ -226,6 +287,10 @@ struct Rows {
             if (bpp == 4) out[3] = 0xFF;
             v[0] = v[1] = v[2] = 0;
         }
+        Emitted();
+    }
+
+    void Emitted() {
         if (target->emitted != nullptr) target->emitted(target->context, dy, target->rows + size_t{dy} * target->stride);
         ++dy;
         end += srcHeight;
