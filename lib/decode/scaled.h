@@ -229,6 +229,17 @@ struct Rows {
     uint64_t reciprocal;     // 2^64 / divisor, rounded up, where it divides exactly (Exact); else 0
     const ScaledTarget* target;
     uint64_t* vrow;          // 3 x width sums of the destination row being made
+    // Down the columns first, for pictures no taller than kLaneRun with the
+    // spans made: each source row is added, weighed, into one packed word a
+    // source column (`down`, srcWidth of them), and folded across once a
+    // destination row, so that a source pixel costs a load and an add. Null:
+    // every row folded across first.
+    uint64_t* down;
+    const uint64_t* lanes;   // the palette three channels to a word
+    const Columns::Span* spans;
+    size_t downWidth;        // srcWidth
+    bool downHeld;           // `down` holds sums of the destination row being made
+    bool downPacked;         // a column's words of `down` add up in their lanes
     uint64_t pos;
     uint64_t end;            // where destination row `dy` ends
     uint32_t dy;
@@ -257,7 +268,65 @@ struct Rows {
     static uint64_t ReciprocalOf(uint64_t) { return 0; }
 #endif
 
+    // `weight` units of source row `p` into `down`.
+    void Down(const uint8_t* p, uint64_t weight) {
+        uint64_t* const d = down;
+        const uint64_t* const l = lanes;
+        const size_t n = downWidth;
+        if (downHeld) {
+            for (size_t x = 0; x < n; ++x) d[x] += weight * l[p[x]];
+        } else {
+            for (size_t x = 0; x < n; ++x) d[x] = weight * l[p[x]];
+            downHeld = true;
+        }
+    }
+
+    // One source row, down the columns first.
+    void AddDown(const uint8_t* p) {
+        const uint64_t stop = pos + dstHeight;
+        while (dy < dstHeight && end <= stop) {
+            Down(p, end - pos);
+            pos = end;
+            Emit();
+        }
+        if (stop > pos) Down(p, stop - pos);
+        pos = stop;
+    }
+
+    // Column `s` of `down` across, added to v[0..2]. Each lane of a word is
+    // below 2^21 (the weights of one destination row add up to srcHeight);
+    // the column's pixels are summed alike, then what its first and last
+    // lack taken off, exact modulo 2^64. With downPacked, the words of a
+    // column add up without one lane running into the next, and are split
+    // once.
+    void FoldDown(const Columns::Span* s, uint64_t* v) const {
+        const uint64_t across = target->width;
+        const uint64_t* const d = down;
+        uint64_t r = 0, g = 0, b = 0;
+        if (downPacked) {
+            uint64_t sum = 0;
+            for (const uint64_t* x = d + s->first; x <= d + s->last; ++x) sum += *x;
+            r = sum & kLaneMask;
+            g = (sum >> 21) & kLaneMask;
+            b = sum >> 42;
+        } else {
+            for (const uint64_t* x = d + s->first; x <= d + s->last; ++x) {
+                const uint64_t a = *x;
+                r += a & kLaneMask;
+                g += (a >> 21) & kLaneMask;
+                b += a >> 42;
+            }
+        }
+        const uint64_t f = d[s->first], l = d[s->last];
+        const uint64_t cf = across - s->firstWeight, cl = across - s->lastWeight;
+        v[0] += across * r - cf * (f & kLaneMask) - cl * (l & kLaneMask);
+        v[1] += across * g - cf * ((f >> 21) & kLaneMask) - cl * ((l >> 21) & kLaneMask);
+        v[2] += across * b - cf * (f >> 42) - cl * (l >> 42);
+    }
+
     void Emit() {
+        const bool folding = downHeld;
+        downHeld = false;
         const size_t width = target->width;
         const size_t bpp = target->format == TESMORA_FORMAT_RGBA8 ? 4 : 3;
         uint8_t* out = target->rows + size_t{dy} * target->stride;
@@ -268,6 +337,7 @@ struct Rows {
             const Wide m = reciprocal;
             for (size_t x = 0; x < width; ++x, out += bpp) {
                 uint64_t* v = vrow + 3 * x;
+                if (folding) FoldDown(spans + x, v);
                 out[0] = static_cast<uint8_t>((v[0] + half) * m >> 64);
                 out[1] = static_cast<uint8_t>((v[1] + half) * m >> 64);
                 out[2] = static_cast<uint8_t>((v[2] + half) * m >> 64);
@@ -281,6 +351,7 @@ struct Rows {
         const double inverse = 1.0 / static_cast<double>(divisor);
         for (size_t x = 0; x < width; ++x, out += bpp) {
             uint64_t* v = vrow + 3 * x;
+            if (folding) FoldDown(spans + x, v);
             out[0] = Quotient(v[0] + half, inverse);
             out[1] = Quotient(v[1] + half, inverse);
             out[2] = Quotient(v[2] + half, inverse);
@@ -382,6 +453,7 @@ struct ScaledWriter {
     const Columns::Span* spans;  // with `previous`: the columns' spans
     bool alike;            // the current row so far equals `previous`
     uint64_t pending;      // rows folded into columns.hrow not yet added down
+    bool fresh;            // with rows.down: the row in `previous` is not added yet (pending is 0)
 
     void Put(const uint8_t* bytes, size_t count) {
         if (count > pixelsLeft) count = static_cast<size_t>(pixelsLeft);
@@ -394,7 +466,10 @@ struct ScaledWriter {
             } else {
                 // The row is gathered in `previous`, where the row before it is.
                 if (column == 0) alike = rowsDone > 0;
-                if (alike && std::memcmp(previous + column, bytes, run) != 0) alike = false;
+                if (alike && std::memcmp(previous + column, bytes, run) != 0) {
+                    alike = false;
+                    AddFresh();  // before the row it holds is written over
+                }
                 if (!alike) std::memcpy(previous + column, bytes, run);
             }
             bytes += run;
@@ -402,6 +477,12 @@ struct ScaledWriter {
             column += static_cast<uint32_t>(run);
             if (column == srcWidth) EndRow();
         }
+    }
+
+    // The row waiting in `previous`, down the columns.
+    void AddFresh() {
+        if (fresh) rows.AddDown(previous);
+        fresh = false;
     }
 
     void AddPending() {
@@ -413,6 +494,21 @@ struct ScaledWriter {
         if (previous == nullptr) {
             rows.AddRow(columns.hrow);
             columns.Reset();
+        } else if (rows.down != nullptr) {
+            // A new row waits: the row after it decides. Unlike, it goes down
+            // the columns (AddFresh); alike, it is folded across once and the
+            // two start a run.
+            if (alike) {
+                if (fresh) {
+                    columns.FoldRow(previous, spans);
+                    fresh = false;
+                    pending = 1;
+                }
+                ++pending;
+            } else {
+                AddPending();
+                fresh = true;
+            }
         } else if (alike) {
             ++pending;
         } else {
@@ -430,6 +526,7 @@ struct ScaledWriter {
     void Settle() {
         if (previous == nullptr) return;
         AddPending();
+        AddFresh();
         if (column > 0) {
             std::memset(previous + column, 0, srcWidth - column);
             columns.FoldRow(previous, spans);
