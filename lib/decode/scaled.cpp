@@ -77,7 +77,7 @@ void ScaledFold::Begin(const GrpPicture& picture, const ScaledTarget& target, ui
     r.vrow = sums + 3 * size_t{target.width};
     // Worth it for narrow columns; wide ones are summed faster across first.
     const bool down = rowsAlike && srcWidth <= scaled::kLaneRun && srcHeight <= scaled::kLaneRun &&
-                      srcWidth <= scaled::kPrefixSpan * target.width;
+                      srcWidth <= scaled::kDownSpan * target.width;
     r.down = down ? prefix + srcWidth + 1 : nullptr;
     r.lanes = c.packed;
     r.spans = spans;

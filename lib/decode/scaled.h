@@ -43,6 +43,9 @@ constexpr size_t kLaneRun = kLaneMask / 255;
 // running sums; wider ones pixel by pixel, where a store a pixel costs more
 // than a branch a column.
 constexpr uint64_t kPrefixSpan = 4;
+// Columns at most this many source pixels wide are summed down the picture
+// first (Rows::down); wider ones across first, where a pixel costs less.
+constexpr uint64_t kDownSpan = 8;
 
 // One source row folded into destination columns: hrow holds, per
 // destination pixel and channel, the sum of colour x overlap.
