@@ -369,7 +369,8 @@ TESMORA_API tesmora_status tesmora_decode(const void *data, size_t length, const
  * the destination's and a few of its rows (48 bytes a destination column, 64
  * with the row kept below) besides the 68 KiB window, never the picture's:
  * for a picture up to 16384 pixels wide one source row is kept, so that a run
- * of rows alike is folded once. Pixels a cut stream does
+ * of rows alike is folded once, and up to 8224 wide 16 bytes of sums a source
+ * column besides (128 KiB at most). Pixels a cut stream does
  * not reach are palette entry 0 at no cost (TESMORA_OPTION_KEEP_UNREACHED
  * does not apply). Width and height need not keep the picture's aspect; a
  * destination larger than the picture repeats its pixels.

@@ -25,8 +25,11 @@ bool ScaledSumsBytes(uint32_t width, uint32_t srcWidth, size_t* bytes_ret) {
         *bytes_ret = size_t{width} * perPixel;
         return true;
     }
-    if (size_t{width} > (SIZE_MAX - kScaledRowMemoryMax) / (perPixel + perColumn)) return false;
-    *bytes_ret = size_t{width} * (perPixel + perColumn) + srcWidth;
+    // Rows up to kLaneRun wide also keep their running sums, and the sums
+    // down the columns.
+    const size_t row = srcWidth + (srcWidth <= scaled::kLaneRun ? (2 * size_t{srcWidth} + 1) * sizeof(uint64_t) : 0);
+    if (size_t{width} > (SIZE_MAX - row) / (perPixel + perColumn)) return false;
+    *bytes_ret = size_t{width} * (perPixel + perColumn) + row;
     return true;
 }
 
@@ -41,12 +44,16 @@ void ScaledFold::Begin(const GrpPicture& picture, const ScaledTarget& target, ui
     w.rowsDone = 0;
     w.pixelsLeft = picture.sizes.pixelCount;
     w.skip = kGrpHeadSize;
-    // Behind the sums: the columns' spans, then one source row.
+    // Behind the sums: the columns' spans; for a row up to kLaneRun wide its
+    // running sums and the sums down the columns; then one source row.
     auto* spans = reinterpret_cast<scaled::Columns::Span*>(sums + 6 * size_t{target.width});
-    w.previous = rowsAlike ? reinterpret_cast<uint8_t*>(spans + target.width) : nullptr;
+    auto* prefix = reinterpret_cast<uint64_t*>(spans + target.width);
+    const size_t prefixWords = srcWidth <= scaled::kLaneRun ? 2 * size_t{srcWidth} + 1 : 0;
+    w.previous = rowsAlike ? reinterpret_cast<uint8_t*>(prefix + prefixWords) : nullptr;
     w.spans = spans;
     w.alike = false;
     w.pending = 0;
+    w.fresh = false;
 
     Columns& c = w.columns;
     c.srcWidth = srcWidth;
@@ -57,6 +64,7 @@ void ScaledFold::Begin(const GrpPicture& picture, const ScaledTarget& target, ui
         c.packed[k] = uint64_t{e[0]} | uint64_t{e[1]} << 21 | uint64_t{e[2]} << 42;
     }
     c.hrow = sums;
+    c.prefix = prefix;
     c.Reset();
     if (rowsAlike) c.MakeSpans(spans);
 
@@ -64,8 +72,20 @@ void ScaledFold::Begin(const GrpPicture& picture, const ScaledTarget& target, ui
     r.srcHeight = srcHeight;
     r.dstHeight = target.height;
     r.divisor = uint64_t{srcWidth} * srcHeight;
+    r.reciprocal = Rows::ReciprocalOf(r.divisor);
     r.target = &target;
     r.vrow = sums + 3 * size_t{target.width};
+    // Worth it for narrow columns; wide ones are summed faster across first.
+    const bool down = rowsAlike && srcWidth <= scaled::kLaneRun && srcHeight <= scaled::kLaneRun &&
+                      srcWidth <= scaled::kDownSpan * target.width;
+    r.down = down ? prefix + srcWidth + 1 : nullptr;
+    r.lanes = c.packed;
+    r.spans = spans;
+    r.downWidth = srcWidth;
+    r.downHeld = false;
+    // A column spans at most (srcWidth - 1) / width + 2 source pixels, each
+    // lane of their words below srcHeight x 255.
+    r.downPacked = ((uint64_t{srcWidth} - 1) / target.width + 2) * srcHeight <= scaled::kLaneRun;
     for (size_t i = 0; i < 3 * size_t{target.width}; ++i) r.vrow[i] = 0;
     r.pos = 0;
     r.end = srcHeight;

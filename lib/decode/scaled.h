@@ -39,6 +39,14 @@ namespace scaled {
 constexpr uint64_t kLaneMask = (uint64_t{1} << 21) - 1;
 constexpr size_t kLaneRun = kLaneMask / 255;
 
+// Columns at most this many source pixels wide are folded from a row's
+// running sums; wider ones pixel by pixel, where a store a pixel costs more
+// than a branch a column.
+constexpr uint64_t kPrefixSpan = 4;
+// Columns at most this many source pixels wide are summed down the picture
+// first (Rows::down); wider ones across first, where a pixel costs less.
+constexpr uint64_t kDownSpan = 8;
+
 // One source row folded into destination columns: hrow holds, per
 // destination pixel and channel, the sum of colour x overlap.
 struct Columns {
@@ -47,6 +55,7 @@ struct Columns {
     const uint8_t* palette;  // 768 bytes of red, green, blue
     uint64_t packed[256];    // the palette three channels to a word
     uint64_t* hrow;          // 3 x dstWidth sums
+    uint64_t* prefix;        // srcWidth + 1 packed running sums of a row, for rows up to kLaneRun wide
     uint64_t pos;            // where the next source pixel starts
     uint64_t end;            // where destination column `dx` ends
     uint32_t dx;
@@ -90,7 +99,7 @@ struct Columns {
 
     // What destination column dx covers of a row: pixels first..last, the
     // first and the last weighing firstWeight and lastWeight (one pixel:
-    // firstWeight alone), those between dstWidth each.
+    // firstWeight alone, lastWeight then dstWidth), those between dstWidth each.
     struct Span {
         uint32_t first, last, firstWeight, lastWeight;
     };
@@ -103,7 +112,9 @@ struct Columns {
             s.first = static_cast<uint32_t>(lo / dstWidth);
             s.last = static_cast<uint32_t>((hi - 1) / dstWidth);
             s.firstWeight = static_cast<uint32_t>(s.first == s.last ? srcWidth : (s.first + 1) * dstWidth - lo);
-            s.lastWeight = static_cast<uint32_t>(hi - uint64_t{s.last} * dstWidth);
+            // One pixel: the last weighs a whole source pixel, so that the
+            // prefix form below takes nothing from it.
+            s.lastWeight = static_cast<uint32_t>(s.first == s.last ? dstWidth : hi - uint64_t{s.last} * dstWidth);
         }
     }
 
@@ -115,21 +126,45 @@ struct Columns {
         const uint64_t across = dstWidth;
         if (srcWidth <= kLaneRun) {
             // A column's weights add up to srcWidth, so its whole weighted sum
-            // fits each 21-bit lane: one word a column, split once.
-            for (const Span* s = spans; s != spans + across; ++s, h += 3) {
-                uint64_t sum = s->firstWeight * lanes[p[s->first]];
-                if (s->last != s->first) {
-                    // Four at a time in two sums, so that the adds overlap.
-                    uint64_t between = 0, more = 0;
-                    const uint8_t* x = p + s->first + 1;
-                    const uint8_t* const stop = p + s->last;
-                    for (; stop - x >= 4; x += 4) {
-                        between += lanes[x[0]] + lanes[x[1]];
-                        more += lanes[x[2]] + lanes[x[3]];
+            // fits each 21-bit lane: one word a column, split once. The row's
+            // running sums come first, then each column in the same few
+            // steps, with no branch: every pixel of the span at a whole
+            // source pixel's weight, less what its first and last lack. The
+            // words are exact modulo 2^64, so the parts may wrap; the whole
+            // does not.
+            if (srcWidth > kPrefixSpan * across) {
+                // Wide columns: each summed in two running sums, four at a time.
+                for (const Span* s = spans; s != spans + across; ++s, h += 3) {
+                    uint64_t sum = s->firstWeight * lanes[p[s->first]];
+                    if (s->last != s->first) {
+                        uint64_t between = 0, more = 0;
+                        const uint8_t* x = p + s->first + 1;
+                        const uint8_t* const stop = p + s->last;
+                        for (; stop - x >= 4; x += 4) {
+                            between += lanes[x[0]] + lanes[x[1]];
+                            more += lanes[x[2]] + lanes[x[3]];
+                        }
+                        for (; x < stop; ++x) between += lanes[*x];
+                        sum += across * (between + more) + s->lastWeight * lanes[p[s->last]];
                     }
-                    for (; x < stop; ++x) between += lanes[*x];
-                    sum += across * (between + more) + s->lastWeight * lanes[p[s->last]];
+                    h[0] = sum & kLaneMask;
+                    h[1] = (sum >> 21) & kLaneMask;
+                    h[2] = sum >> 42;
                 }
+                return;
+            }
+            uint64_t* const run = prefix;
+            const size_t n = static_cast<size_t>(srcWidth);
+            uint64_t total = 0;
+            run[0] = 0;
+            for (size_t x = 0; x < n; ++x) {
+                total += lanes[p[x]];
+                run[x + 1] = total;
+            }
+            for (const Span* s = spans; s != spans + across; ++s, h += 3) {
+                const uint64_t sum = across * (run[s->last + 1] - run[s->first]) -
+                                     (across - s->firstWeight) * lanes[p[s->first]] -
+                                     (across - s->lastWeight) * lanes[p[s->last]];
                 h[0] = sum & kLaneMask;
                 h[1] = (sum >> 21) & kLaneMask;
                 h[2] = sum >> 42;
@@ -194,8 +229,20 @@ struct Rows {
     uint64_t srcHeight;
     uint64_t dstHeight;
     uint64_t divisor;        // srcWidth x srcHeight: the weight of one destination pixel
+    uint64_t reciprocal;     // 2^64 / divisor, rounded up, where it divides exactly (Exact); else 0
     const ScaledTarget* target;
     uint64_t* vrow;          // 3 x width sums of the destination row being made
+    // Down the columns first, for pictures no taller than kLaneRun with the
+    // spans made: each source row is added, weighed, into one packed word a
+    // source column (`down`, srcWidth of them), and folded across once a
+    // destination row, so that a source pixel costs a load and an add. Null:
+    // every row folded across first.
+    uint64_t* down;
+    const uint64_t* lanes;   // the palette three channels to a word
+    const Columns::Span* spans;
+    size_t downWidth;        // srcWidth
+    bool downHeld;           // `down` holds sums of the destination row being made
+    bool downPacked;         // a column's words of `down` add up in their lanes
     uint64_t pos;
     uint64_t end;            // where destination row `dy` ends
     uint32_t dy;
@@ -212,20 +259,112 @@ struct Rows {
         return static_cast<uint8_t>(q);
     }
 
+#if defined(__SIZEOF_INT128__)
+    // A divisor up to 2^27 is divided exactly by a multiply: with
+    // m = floor((2^64 - 1) / d) + 1, m x d = 2^64 + e with e < d, and for
+    // n = q x d + r below 257 x d, n x m / 2^64 = q + (r + n x e / 2^64) / d,
+    // whose fraction stays below 1 while n x e < 257 x d^2 <= 2^64.
+    static uint64_t ReciprocalOf(uint64_t d) {
+        return d >= 2 && d <= (uint64_t{1} << 27) ? UINT64_MAX / d + 1 : 0;
+    }
+#else
+    static uint64_t ReciprocalOf(uint64_t) { return 0; }
+#endif
+
+    // `weight` units of source row `p` into `down`.
+    void Down(const uint8_t* p, uint64_t weight) {
+        uint64_t* const d = down;
+        const uint64_t* const l = lanes;
+        const size_t n = downWidth;
+        if (downHeld) {
+            for (size_t x = 0; x < n; ++x) d[x] += weight * l[p[x]];
+        } else {
+            for (size_t x = 0; x < n; ++x) d[x] = weight * l[p[x]];
+            downHeld = true;
+        }
+    }
+
+    // One source row, down the columns first.
+    void AddDown(const uint8_t* p) {
+        const uint64_t stop = pos + dstHeight;
+        while (dy < dstHeight && end <= stop) {
+            Down(p, end - pos);
+            pos = end;
+            Emit();
+        }
+        if (stop > pos) Down(p, stop - pos);
+        pos = stop;
+    }
+
+    // Column `s` of `down` across, added to v[0..2]. Each lane of a word is
+    // below 2^21 (the weights of one destination row add up to srcHeight);
+    // the column's pixels are summed alike, then what its first and last
+    // lack taken off, exact modulo 2^64. With downPacked, the words of a
+    // column add up without one lane running into the next, and are split
+    // once.
+    void FoldDown(const Columns::Span* s, uint64_t* v) const {
+        const uint64_t across = target->width;
+        const uint64_t* const d = down;
+        uint64_t r = 0, g = 0, b = 0;
+        if (downPacked) {
+            uint64_t sum = 0;
+            for (const uint64_t* x = d + s->first; x <= d + s->last; ++x) sum += *x;
+            r = sum & kLaneMask;
+            g = (sum >> 21) & kLaneMask;
+            b = sum >> 42;
+        } else {
+            for (const uint64_t* x = d + s->first; x <= d + s->last; ++x) {
+                const uint64_t a = *x;
+                r += a & kLaneMask;
+                g += (a >> 21) & kLaneMask;
+                b += a >> 42;
+            }
+        }
+        const uint64_t f = d[s->first], l = d[s->last];
+        const uint64_t cf = across - s->firstWeight, cl = across - s->lastWeight;
+        v[0] += across * r - cf * (f & kLaneMask) - cl * (l & kLaneMask);
+        v[1] += across * g - cf * ((f >> 21) & kLaneMask) - cl * ((l >> 21) & kLaneMask);
+        v[2] += across * b - cf * (f >> 42) - cl * (l >> 42);
+    }
+
     void Emit() {
+        const bool folding = downHeld;
+        downHeld = false;
         const size_t width = target->width;
         const size_t bpp = target->format == TESMORA_FORMAT_RGBA8 ? 4 : 3;
         uint8_t* out = target->rows + size_t{dy} * target->stride;
         const uint64_t half = divisor / 2;
+#if defined(__SIZEOF_INT128__)
+        if (reciprocal != 0) {
+            __extension__ typedef unsigned __int128 Wide;
+            const Wide m = reciprocal;
+            for (size_t x = 0; x < width; ++x, out += bpp) {
+                uint64_t* v = vrow + 3 * x;
+                if (folding) FoldDown(spans + x, v);
+                out[0] = static_cast<uint8_t>((v[0] + half) * m >> 64);
+                out[1] = static_cast<uint8_t>((v[1] + half) * m >> 64);
+                out[2] = static_cast<uint8_t>((v[2] + half) * m >> 64);
+                if (bpp == 4) out[3] = 0xFF;
+                v[0] = v[1] = v[2] = 0;
+            }
+            Emitted();
+            return;
+        }
+#endif
         const double inverse = 1.0 / static_cast<double>(divisor);
         for (size_t x = 0; x < width; ++x, out += bpp) {
             uint64_t* v = vrow + 3 * x;
+            if (folding) FoldDown(spans + x, v);
             out[0] = Quotient(v[0] + half, inverse);
             out[1] = Quotient(v[1] + half, inverse);
             out[2] = Quotient(v[2] + half, inverse);
             if (bpp == 4) out[3] = 0xFF;
             v[0] = v[1] = v[2] = 0;
         }
+        Emitted();
+    }
+
+    void Emitted() {
         if (target->emitted != nullptr) target->emitted(target->context, dy, target->rows + size_t{dy} * target->stride);
         ++dy;
         end += srcHeight;
@@ -317,6 +456,7 @@ struct ScaledWriter {
     const Columns::Span* spans;  // with `previous`: the columns' spans
     bool alike;            // the current row so far equals `previous`
     uint64_t pending;      // rows folded into columns.hrow not yet added down
+    bool fresh;            // with rows.down: the row in `previous` is not added yet (pending is 0)
 
     void Put(const uint8_t* bytes, size_t count) {
         if (count > pixelsLeft) count = static_cast<size_t>(pixelsLeft);
@@ -329,7 +469,10 @@ struct ScaledWriter {
             } else {
                 // The row is gathered in `previous`, where the row before it is.
                 if (column == 0) alike = rowsDone > 0;
-                if (alike && std::memcmp(previous + column, bytes, run) != 0) alike = false;
+                if (alike && std::memcmp(previous + column, bytes, run) != 0) {
+                    alike = false;
+                    AddFresh();  // before the row it holds is written over
+                }
                 if (!alike) std::memcpy(previous + column, bytes, run);
             }
             bytes += run;
@@ -337,6 +480,12 @@ struct ScaledWriter {
             column += static_cast<uint32_t>(run);
             if (column == srcWidth) EndRow();
         }
+    }
+
+    // The row waiting in `previous`, down the columns.
+    void AddFresh() {
+        if (fresh) rows.AddDown(previous);
+        fresh = false;
     }
 
     void AddPending() {
@@ -348,6 +497,21 @@ struct ScaledWriter {
         if (previous == nullptr) {
             rows.AddRow(columns.hrow);
             columns.Reset();
+        } else if (rows.down != nullptr) {
+            // A new row waits: the row after it decides. Unlike, it goes down
+            // the columns (AddFresh); alike, it is folded across once and the
+            // two start a run.
+            if (alike) {
+                if (fresh) {
+                    columns.FoldRow(previous, spans);
+                    fresh = false;
+                    pending = 1;
+                }
+                ++pending;
+            } else {
+                AddPending();
+                fresh = true;
+            }
         } else if (alike) {
             ++pending;
         } else {
@@ -365,6 +529,7 @@ struct ScaledWriter {
     void Settle() {
         if (previous == nullptr) return;
         AddPending();
+        AddFresh();
         if (column > 0) {
             std::memset(previous + column, 0, srcWidth - column);
             columns.FoldRow(previous, spans);
