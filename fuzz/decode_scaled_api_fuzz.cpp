@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     tesmora_options unlimited{};
     unlimited.struct_size = sizeof unlimited;
-    unlimited.max_width = unlimited.max_height = unlimited.max_pixels = TESMORA_NO_LIMIT;
+    unlimited.max_width = unlimited.max_height = unlimited.max_pixels = unlimited.max_unreached_bytes = TESMORA_NO_LIMIT;
     unlimited.judge = TESMORA_JUDGE_PICTURE;
     tesmora_info info{};
     info.struct_size = sizeof info;

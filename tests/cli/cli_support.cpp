@@ -1,6 +1,7 @@
 #include "tests/cli/cli_support.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -85,8 +86,12 @@ Run RunIn(const char* language, const std::string& dir, const std::vector<std::s
     const pid_t pid = fork();
     if (pid == 0) {
         if (language != nullptr) {
+            // glibc from 2.41 on ignores LANGUAGE under the C locale, so a
+            // Japanese run takes the generated ja_JP.UTF-8 where there is one.
             setenv("LANGUAGE", language, 1);
-            setenv("LC_ALL", "C.UTF-8", 1);
+            const locale_t japanese = newlocale(LC_ALL_MASK, "ja_JP.UTF-8", static_cast<locale_t>(0));
+            setenv("LC_ALL", japanese != static_cast<locale_t>(0) ? "ja_JP.UTF-8" : "C.UTF-8", 1);
+            if (japanese != static_cast<locale_t>(0)) freelocale(japanese);
         }
         ExecTesmora(dir, args, input, out, err);
     }
