@@ -13,8 +13,14 @@
 # Qt 6 plugins at full size and at 256 (qt_reader_check --load), all from a
 # temporary prefix as desktop/tests/prefix.sh makes it; and GIMP's plug-in
 # process (one GIMP start loading every file, the plug-in run under GNU time,
-# as stage 72 measures it). Each run but GIMP's under a 4 GiB address-space
-# limit and a 20 s timeout. A benchmark: it prints, and asserts nothing.
+# as stage 72 measures it); under Wine (a prefix of its own, build/bench-wine,
+# its server started first, the codec registered), tesmora.exe convert and
+# WIC by file name in full and scaled to 256 (tests/wic_host load). A Wine
+# program runs in the Unix process GNU time waits for, so its maximum
+# resident set is the Windows process's peak working set (Wine's VmHWM; the
+# host's own figure, which it prints, agrees). Each run but GIMP's under a
+# 4 GiB address-space limit and a 20 s timeout. A benchmark: it prints, and
+# asserts nothing.
 #   bash bench/doors/hostile.sh [BUILD_DIR]      (default build/native, built first)
 #   DOORS="info pixbuf qt5" bash bench/doors/hostile.sh     only these doors
 set -euo pipefail
@@ -25,7 +31,9 @@ build="${1:-build/native}"
 cmake --build "$build" --target tesmora_cli tesmora_make_hostile tesmora_python tesmora_py_reference \
   pixbufloader_grp tesmora_qt5_grp tesmora_qt6_grp tesmora_desktop_fixtures pixbuf_check qt5_reader_check \
   qt6_reader_check tesmora_gimp -j 4 >/dev/null
-all_doors="info convert convert-j8 pack pack-j8 decode pillow pixbuf pixbuf-256 thumbnailer qt5 qt5-256 qt6 qt6-256 gimp"
+all_doors="info convert convert-j8 pack pack-j8 decode pillow pixbuf pixbuf-256 thumbnailer qt5 qt5-256 qt6 qt6-256
+  gimp exe wic wic-256"
+all_doors=$(echo $all_doors)
 doors="${DOORS:-$all_doors}"
 wants() { [[ " $doors " == *" $1 "* ]]; }
 tool="$root/$build/bin/tesmora"
@@ -35,6 +43,14 @@ export PYTHONPATH="$root/$build/python"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+if [[ " $doors " == *" exe "* || " $doors " == *" wic"* ]]; then
+  bash scripts/build-tree.sh win32 tesmora_cli tesmora_wic wic_host >/dev/null
+  source scripts/wine-env.sh -
+  wine_prefix "$root/build/bench-wine" win32 >/dev/null 2>&1
+  wine_start
+  trap 'wine_stop; rm -rf "$work"' EXIT
+  wine regsvr32 /s "$(winepath -w "$root/build/win32/bin/tesmora-wic.dll")"
+fi
 # The desktop loaders as their packages install them, in a prefix of the run.
 source desktop/tests/prefix.sh
 desktop_prefix "$root/$build" "$work/desktop" >/dev/null
@@ -65,6 +81,7 @@ measure() {
     outcome=$(sed -n 's/^load [^:]*: //; s/^Failed to load image “[^”]*”: //p' out.txt | head -n 1)
   fi
   [[ -z "$outcome" && -s err.txt ]] && outcome=$(tail -n 1 err.txt)
+  outcome=${outcome//$'\r'/}
   outcome=${outcome//|//}
   outcome=${outcome:0:60}
   echo "$kib $secs $outcome"
@@ -100,9 +117,12 @@ run() {  # run DOOR PATH
     qt5-256|qt6-256) QT_PLUGIN_PATH=$([[ $door == qt5-256 ]] && echo "$QT5_PLUGINS" || echo "$QT6_PLUGINS") \
       measure "$tests/${door%-256}_reader_check" --load "$f" 256 ;;
     gimp) gimp_row "$f" ;;
+    exe) mkdir -p out; measure wine "$root/build/win32/bin/tesmora.exe" convert "$(winepath -w "$f")" -o 'out\' -f ;;
+    wic) measure wine "$root/build/win32/tests/wic_host/wic_host.exe" load "$(winepath -w "$f")" ;;
+    wic-256) measure wine "$root/build/win32/tests/wic_host/wic_host.exe" load "$(winepath -w "$f")" 256 ;;
   esac
 }
-grp_doors="info convert convert-j8 decode pillow pixbuf pixbuf-256 thumbnailer qt5 qt5-256 qt6 qt6-256 gimp"
+grp_doors="info convert convert-j8 decode pillow pixbuf pixbuf-256 thumbnailer qt5 qt5-256 qt6 qt6-256 gimp exe wic wic-256"
 doors_of() {
   local list
   case "$1" in
