@@ -237,8 +237,10 @@ gboolean StopLoad(gpointer data, GError** error) {
     return ok;
 }
 
+// A reference of the load's own: the rows a cut stream did not reach are
+// made when the load stops, which drops the context's.
 void KeepPixbuf(GdkPixbuf* pixbuf, GdkPixbufAnimation*, gpointer data) {
-    *static_cast<GdkPixbuf**>(data) = pixbuf;
+    *static_cast<GdkPixbuf**>(data) = GDK_PIXBUF(g_object_ref(pixbuf));
 }
 
 // A whole file (gdk_pixbuf_new_from_file): the same decoder, fed from the
@@ -259,16 +261,15 @@ GdkPixbuf* LoadFile(FILE* file, GError** error) {
         ok = LoadSlowly(context, piece, static_cast<guint>(got), error) == TRUE;
     }
     g_free(piece);
-    if (!ok) {
+    if (ok)
+        ok = StopLoad(context, error) == TRUE;
+    else
         StopLoad(context, nullptr);
-        return nullptr;
+    if (!ok && made != nullptr) {
+        g_object_unref(made);
+        made = nullptr;
     }
-    GdkPixbuf* pixbuf = made != nullptr ? GDK_PIXBUF(g_object_ref(made)) : nullptr;
-    if (!StopLoad(context, error)) {
-        if (pixbuf != nullptr) g_object_unref(pixbuf);
-        return nullptr;
-    }
-    return pixbuf;
+    return made;
 }
 
 }  // namespace
