@@ -66,6 +66,9 @@ mkdir hostile base
 for size in 32768 13377; do
   "$root/$build/python/tesmora_py_reference" head-only "$size" "$size" "hostile/sparse-2gib-${size}x$size.grp"
   truncate -s 2G "hostile/sparse-2gib-${size}x$size.grp"
+  # Read once before any door: the first reader of a fresh sparse file would
+  # pay for the page cache's zero pages (seconds), not for what the door does.
+  cat "hostile/sparse-2gib-${size}x$size.grp" >/dev/null
 done
 mkfifo hostile/fifo.grp
 
