@@ -9,6 +9,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #undef GDK_PIXBUF_ENABLE_BACKEND
 
+#include <cstdio>
 #include <cstring>
 
 #include "loader_limits.h"
@@ -236,11 +237,47 @@ gboolean StopLoad(gpointer data, GError** error) {
     return ok;
 }
 
+// A reference of the load's own: the rows a cut stream did not reach are
+// made when the load stops, which drops the context's.
+void KeepPixbuf(GdkPixbuf* pixbuf, GdkPixbufAnimation*, gpointer data) {
+    *static_cast<GdkPixbuf**>(data) = GDK_PIXBUF(g_object_ref(pixbuf));
+}
+
+// A whole file (gdk_pixbuf_new_from_file): the same decoder, fed from the
+// file in large pieces, and the file read no further once every row is made:
+// the bytes behind the last pixel are not needed (gdk-pixbuf's own loop would
+// read a file of zeros behind a picture to its end).
+GdkPixbuf* LoadFile(FILE* file, GError** error) {
+    constexpr size_t kPiece = 65536;
+    GdkPixbuf* made = nullptr;
+    auto* context = static_cast<GrpContext*>(BeginLoad(nullptr, KeepPixbuf, nullptr, &made, error));
+    if (context == nullptr) return nullptr;
+    auto* piece = static_cast<guchar*>(g_try_malloc(kPiece));
+    bool ok = piece != nullptr;
+    if (!ok) SetStatusError(TESMORA_ERR_NO_MEMORY, nullptr, error);
+    while (ok && !(context->pixbuf != nullptr && context->rowsMade == context->height)) {
+        const size_t got = fread(piece, 1, kPiece, file);
+        if (got == 0) break;  // the end, or a failed read: the verdict judges what came
+        ok = LoadSlowly(context, piece, static_cast<guint>(got), error) == TRUE;
+    }
+    g_free(piece);
+    if (ok)
+        ok = StopLoad(context, error) == TRUE;
+    else
+        StopLoad(context, nullptr);
+    if (!ok && made != nullptr) {
+        g_object_unref(made);
+        made = nullptr;
+    }
+    return made;
+}
+
 }  // namespace
 
 extern "C" {
 
 G_MODULE_EXPORT void fill_vtable(GdkPixbufModule* module) {
+    module->load = LoadFile;
     module->begin_load = BeginLoad;
     module->stop_load = StopLoad;
     module->load_increment = LoadIncrement;

@@ -12,7 +12,8 @@
  *   pixbuf_check hostile DIR            every GRP of the hostile-size table in DIR (names and
  *                                       statuses in DIR/list.txt): refused in full with the
  *                                       library's sentence, thumbnailed at 256; files of zeros
- *                                       and /dev/zero refused from their first bytes
+ *                                       and /dev/zero refused from their first bytes; a small
+ *                                       picture before 2 GiB of zeros loaded without them
  *   pixbuf_check words DIR LANG         with the locale from the environment (set so that
  *                                       messages are in LANG): every declined file's error is
  *                                       the library's sentence in LANG, and the loader's own
@@ -414,6 +415,47 @@ static gssize fed_before_refusal(int fd) {
     return refused ? fed : -1;
 }
 
+/* Bytes this process has read so far (rchar of /proc/self/io); -1 where unknown. */
+static long long bytes_read_so_far(void) {
+    gchar *io = NULL;
+    long long rchar = -1;
+    if (g_file_get_contents("/proc/self/io", &io, NULL, NULL)) {
+        const char *at = strstr(io, "rchar: ");
+        if (at) rchar = g_ascii_strtoll(at + 7, NULL, 10);
+    }
+    g_free(io);
+    return rchar;
+}
+
+/* A 16 x 16 picture followed by zeros to 2 GiB: loaded in full by file name,
+ * reading no further than its stream. */
+static void check_picture_before_zeros(const char *dir) {
+    guchar indices[256], palette[768], grp[4096];
+    for (int i = 0; i < 256; ++i) indices[i] = (guchar)i;
+    for (int i = 0; i < 768; ++i) palette[i] = (guchar)(i * 7);
+    size_t written = 0;
+    char *path = g_build_filename(dir, "picture-then-2-gib.grp", NULL);
+    int fd = -1;
+    if (tesmora_encode(indices, sizeof indices, 16, 16, 16, palette, grp, sizeof grp, &written) == TESMORA_OK)
+        fd = open(path, O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    const int made = fd >= 0 && write(fd, grp, written) == (ssize_t)written && ftruncate(fd, (off_t)2 << 30) == 0;
+    check(made, "cannot make the picture followed by zeros", path);
+    if (fd >= 0) close(fd);
+    if (made) {
+        GError *error = NULL;
+        const long long before = bytes_read_so_far();
+        GdkPixbuf *pixbuf = gdk_pixbuf_new_from_file(path, &error);
+        const long long read = bytes_read_so_far() - before;
+        check(pixbuf != NULL && gdk_pixbuf_get_width(pixbuf) == 16 && gdk_pixbuf_get_height(pixbuf) == 16,
+              error ? error->message : "not loaded at 16 x 16", path);
+        check(before < 0 || read <= (1 << 20), "gdk_pixbuf_new_from_file reads the zeros behind the picture", path);
+        if (pixbuf) g_object_unref(pixbuf);
+        g_clear_error(&error);
+    }
+    unlink(path);
+    g_free(path);
+}
+
 static int run_hostile(const char *dir) {
     gchar **lines = read_list(dir, "list.txt");
     if (lines == NULL) return 0;
@@ -476,6 +518,7 @@ static int run_hostile(const char *dir) {
         unlink(zeros);
     }
     g_free(zeros);
+    check_picture_before_zeros(dir);
     fd = open("/dev/zero", O_RDONLY);
     if (fd >= 0) {
         const gssize fed = fed_before_refusal(fd);

@@ -87,5 +87,6 @@ void CheckProperties(const std::string& dir);
 void CheckAssociation();
 // One picture by file name from `dir`: what the installer test asks.
 void CheckSmoke(const std::string& dir);
+void LoadOnce(const std::wstring& path, UINT size);
 
 }  // namespace wic_host

@@ -7,6 +7,8 @@
 //   wic_host registry present|absent machine|user
 //   wic_host shell DIR                the property handler and the association
 //   wic_host uninstall FOLDER         FOLDER\uninstall.exe /S _?=FOLDER, waited for
+//   wic_host load FILE [SIZE]         FILE once, in full or scaled to fit SIZE x SIZE, and
+//                                     the process's peak working set (for the benchmarks)
 #include <cstdio>
 #include <cstring>
 
@@ -192,9 +194,9 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%d passed, %d failed\n", passed, failed);
         return failed == 0 ? 0 : 1;
     }
-    if (mode != "decode" && mode != "smoke" && mode != "registry" && mode != "shell") {
+    if (mode != "decode" && mode != "smoke" && mode != "registry" && mode != "shell" && mode != "load") {
         std::fprintf(stderr, "usage: wic_host decode|smoke|shell DIR, wic_host registry present|absent machine|user,\n"
-                             "or wic_host uninstall FOLDER\n");
+                             "wic_host load FILE [SIZE], or wic_host uninstall FOLDER\n");
         return 2;
     }
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -210,6 +212,11 @@ int wmain(int argc, wchar_t** argv) {
         CheckAssociation();
     } else if (mode == "smoke") {
         CheckSmoke(arg(2));
+    } else if (mode == "load") {
+        LoadOnce(argc > 2 ? argv[2] : L"", argc > 3 ? static_cast<UINT>(_wtoi(argv[3])) : 0);
+        factory->Release();
+        CoUninitialize();
+        return 0;
     } else {
         const std::string dir = arg(2);
         CheckCodecInfo();

@@ -57,7 +57,13 @@ impl LoaderImplementation for GrpLoader {
         if verdict.status != TESMORA_OK {
             return Err(refused(&verdict));
         }
-        read_up_to(&mut stream, &mut data, None)?;
+        // The head and the limits from the first bytes; then no more than the
+        // picture's stream can use (a file of zeros behind a small head is not read).
+        let verdict = tesmora::judge_picture(&data);
+        if verdict.status != TESMORA_OK {
+            return Err(refused(&verdict));
+        }
+        read_up_to(&mut stream, &mut data, tesmora::stream_bound(&verdict.info))?;
         let verdict = tesmora::read_info(&data, false);
         if verdict.status != TESMORA_OK {
             return Err(refused(&verdict));

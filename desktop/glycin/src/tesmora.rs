@@ -8,6 +8,7 @@ use std::ffi::{c_char, c_int, c_void, CStr, CString};
 pub type tesmora_status = c_int;
 pub const TESMORA_OK: tesmora_status = 0;
 pub const TESMORA_FORMAT_RGB8: c_int = 2;
+pub const TESMORA_JUDGE_PICTURE: u32 = 1;
 pub const TESMORA_JUDGE_CONTAINER: u32 = 3;
 pub const TESMORA_INFO_EMPTY: u32 = 1;
 pub const TESMORA_PALETTE_BYTES: usize = 768;
@@ -27,6 +28,7 @@ pub struct tesmora_options {
     pub allocate: Option<unsafe extern "C" fn(*mut c_void, usize) -> *mut c_void>,
     pub release: Option<unsafe extern "C" fn(*mut c_void, *mut c_void)>,
     pub allocator_context: *mut c_void,
+    pub max_unreached_bytes: u64,
 }
 
 #[repr(C)]
@@ -66,6 +68,7 @@ extern "C" {
         options: *const tesmora_options,
         info: *mut tesmora_info,
     ) -> tesmora_status;
+    fn tesmora_stream_bound(info: *const tesmora_info, bytes_ret: *mut u64) -> tesmora_status;
     fn tesmora_decoded_size(
         info: *const tesmora_info,
         format: c_int,
@@ -112,6 +115,28 @@ pub fn read_info(data: &[u8], container_only: bool) -> Verdict {
     let options = options(if container_only { TESMORA_JUDGE_CONTAINER } else { 0 });
     let status = unsafe { tesmora_read_info(data.as_ptr().cast(), data.len(), &options, &mut *info) };
     Verdict { status, info }
+}
+
+/// tesmora_read_info with the library's default limits on the first bytes
+/// alone: the container, the head, the sizes and the limits, without the
+/// count; the pixels a cut stream leaves unreached are judged once the bytes
+/// the picture can use have come (read_info), not from these first ones.
+pub fn judge_picture(data: &[u8]) -> Verdict {
+    let mut info = empty_info();
+    let mut options = options(TESMORA_JUDGE_PICTURE);
+    options.max_unreached_bytes = u64::MAX;  // TESMORA_NO_LIMIT
+    let status = unsafe { tesmora_read_info(data.as_ptr().cast(), data.len(), &options, &mut *info) };
+    Verdict { status, info }
+}
+
+/// The most bytes from the file's start that a decode of the picture `info`
+/// describes reads (None when that does not fit a usize).
+pub fn stream_bound(info: &tesmora_info) -> Option<usize> {
+    let mut bytes = 0u64;
+    match unsafe { tesmora_stream_bound(info, &mut bytes) } {
+        TESMORA_OK => usize::try_from(bytes).ok(),
+        _ => None,
+    }
 }
 
 /// The bytes of the picture `info` describes as tightly packed RGB rows.
