@@ -81,9 +81,9 @@ done
 file_list() {  # file_list DEB: the paths of its files and links, one line
   dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' '
 }
-docs() {  # docs PACKAGE: what every package has under /usr/share
+docs() {  # docs PACKAGE: what every package has under /usr/share, and its lintian overrides if any
   printf './usr/share/doc/%s/%s ' "$1" changelog.Debian.gz "$1" changelog.gz "$1" copyright
-  printf './usr/share/lintian/overrides/%s ' "$1"
+  [[ ! -f "debian/$1.lintian-overrides" ]] || printf './usr/share/lintian/overrides/%s ' "$1"
 }
 sorted() { tr ' ' '\n' <<<"$*" | grep -v '^$' | sort | tr '\n' ' '; }
 control_file() {  # control_file DEB NAME: one file of the control archive, or nothing
