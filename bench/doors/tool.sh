@@ -18,16 +18,8 @@ rev="${TESMORA_BEFORE_REV:-555b9b8}"
 cmake --build "$build" --target tesmora_cli tesmora_make_hostile tesmora_bench_png_levels -j 6 >/dev/null
 after="$root/$build/bin/tesmora"
 
-before_dir="$root/build/bench-tool-before-$rev"
-if [[ ! -x "$before_dir/build/bin/tesmora" ]]; then
-  rm -rf "$before_dir"
-  mkdir -p "$before_dir/src"
-  git archive "$rev" | tar -x -C "$before_dir/src"
-  cmake -S "$before_dir/src" -B "$before_dir/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTESMORA_TESTS=OFF -DTESMORA_BENCH=OFF >/dev/null
-  cmake --build "$before_dir/build" --target tesmora_cli -j 6 >/dev/null
-fi
-before="$before_dir/build/bin/tesmora"
+source "$root/bench/before_tool.sh"
+before=$(before_tool "$rev" tool)
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -22,16 +22,8 @@ python=/usr/bin/python3  # Debian's, which has python3-pil
 cmake --build "$build" --target tesmora_cli tesmora_bench_png_levels -j 4 >/dev/null
 after="$root/$build/bin/tesmora"
 
-before_dir="$root/build/bench-convert-before-$rev"
-if [[ ! -x "$before_dir/build/bin/tesmora" ]]; then
-  rm -rf "$before_dir"
-  mkdir -p "$before_dir/src"
-  git archive "$rev" | tar -x -C "$before_dir/src"
-  cmake -S "$before_dir/src" -B "$before_dir/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTESMORA_TESTS=OFF -DTESMORA_BENCH=OFF >/dev/null
-  cmake --build "$before_dir/build" --target tesmora_cli -j 4 >/dev/null
-fi
-before="$before_dir/build/bin/tesmora"
+source "$root/bench/before_tool.sh"
+before=$(before_tool "$rev" convert)
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
