@@ -56,8 +56,8 @@ static gboolean Pack(const gchar *filename, const GrpPixels *in, gboolean flatte
     const uint32_t flags = in->kind == GRP_PIXELS_GREY ? TESMORA_PACK_GREY : flatten ? TESMORA_PACK_FLATTEN : 0;
     const tesmora_status status = tesmora_pack(in->pixels, count * channels, format, (uint32_t)in->width,
                                                (uint32_t)in->height, 0, flags, background, indices, count, &info);
-    /* The library's sentences for these end in advice of their own; GIMP's
-     * words name the way out in GIMP instead, one piece of advice a message. */
+    /* The library's sentences for these say what is so; GIMP's words add the
+     * way out in GIMP, one piece of advice a message. */
     if (status == TESMORA_ERR_COLOURS) {
         gchar *why = g_strdup_printf(_("the image has %u colours, and a GRP image holds at most 256. Convert it "
                                        "to indexed first (Image > Mode > Indexed, or gimp-image-convert-indexed)."),
