@@ -20,7 +20,10 @@
 // in by path as any file, and a FIFO with no writer. A benchmark: it prints,
 // and asserts nothing. Usage, after `bash scripts/test.sh 76` (from the
 // source root, TESMORA_WEB_PAGE and TESMORA_BIN as that stage sets them):
-//   node bench/web/hostile_viewer.mjs [--runs N] [--only SUBSTRING]
+//   node bench/web/hostile_viewer.mjs [--runs N] [--only SUBSTRING] [--deadline MS]
+// (--runs: runs of each file, medians; the baseline at least 3; --deadline:
+// the most one step may take, 60000 ms). It builds tesmora_py_reference in
+// build/native for the baseline picture and the sparse files' heads.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -54,9 +57,16 @@ function kib(pid, field) {
   return Number(new RegExp(`${field}:\\s+(\\d+)`).exec(status)[1]);
 }
 
-// The peak since the last reset, over the resident set at that reset, in MiB.
+// Starts a new peak at the resident set now, and returns that set (KiB).
+// Where the peak cannot be reset (a renderer this user may not write to),
+// the figures are its peak since it started: the run says so.
+let peaksReset = true;
 function resetPeak(pid) {
-  writeFileSync(`/proc/${pid}/clear_refs`, '5');
+  try {
+    writeFileSync(`/proc/${pid}/clear_refs`, '5');
+  } catch (e) {
+    peaksReset = false;
+  }
   return kib(pid, 'VmRSS');
 }
 
@@ -160,9 +170,11 @@ function combine(rows) {
 }
 
 async function main() {
+  const loadAtStart = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
   const hostile = join(work, 'hostile');
   mkdirSync(hostile);
   run('tesmora_make_hostile', [hostile]);
+  execFileSync('cmake', ['--build', BUILD, '--target', 'tesmora_py_reference', '-j', '4'], { stdio: 'ignore' });
   const reference = join(BUILD, 'python', 'tesmora_py_reference');
   const base = join(work, 'base.grp');
   execFileSync(reference, ['synth', 'random', '16', '16', '1', base]);
@@ -198,7 +210,8 @@ async function main() {
     `${b.cardMs.toFixed(0)} ms, viewer ${b.viewMiB.toFixed(1)} MiB ${b.viewMs.toFixed(0)} ms ` +
     `(each over the renderer's resident set at its start: ${b.rendererBefore.toFixed(0)} MiB); ` +
     `its runs: viewer ${baseRows.map((r) => `${r.viewMiB.toFixed(1)} MiB ${r.viewMs.toFixed(0)} ms`).join(', ')}. ` +
-    `Load average at the end: ${load}.\n`);
+    `Load average at the start: ${loadAtStart}, at the end: ${load}.` +
+    (peaksReset ? '\n' : ' The peaks could not be reset (clear_refs): each is the renderer\'s since its start.\n'));
   console.log('| file | outcome | card +MiB | card +ms | viewer +MiB | viewer +ms |');
   console.log('|---|---|---:|---:|---:|---:|');
   const over = (x, y, digits) => (x === undefined ? '–' : signed(x - y, digits));
