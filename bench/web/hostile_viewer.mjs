@@ -70,8 +70,8 @@ function resetPeak(pid) {
   return kib(pid, 'VmRSS');
 }
 
-// The renderer that holds the page: the one running its workers.
-async function pageRenderer(browser) {
+// The renderer that holds the page (the one running its workers) and the GPU process.
+async function processes(browser) {
   const cdp = await browser.context.browser().newBrowserCDPSession();
   const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
   await cdp.detach();
@@ -84,7 +84,7 @@ async function pageRenderer(browser) {
     }
   });
   if (holders.length !== 1) throw new Error(`${holders.length} renderers run workers, not one`);
-  return holders[0];
+  return { pid: holders[0], gpu: processInfo.find((p) => p.type === 'GPU')?.id ?? null };
 }
 
 // A promise that fails with `what` after STEP_MS; the race's loser is left to the browser's end.
@@ -113,7 +113,7 @@ async function measure(path) {
     page.setDefaultTimeout(STEP_MS);
     // Every worker of the page with its module ready, so that none starts during the steps.
     await page.evaluate(() => Promise.all(pool.workers.map((w, i) => pool.call('version', {}, { worker: i }))));
-    const pid = await pageRenderer(browser);
+    const { pid, gpu } = await processes(browser);
     row.rendererBefore = kib(pid, 'VmRSS') / 1024;
 
     let base = resetPeak(pid);
@@ -131,6 +131,7 @@ async function measure(path) {
     row.card = await page.$eval('.card', (c) => c.dataset.kind);
 
     base = resetPeak(pid);
+    const gpuBase = gpu ? resetPeak(gpu) : 0;
     await page.click('.card');
     if (!(await page.$eval('#viewer', (d) => d.open))) {
       row.outcome = `card ${row.card}, the viewer not opened`;
@@ -145,6 +146,7 @@ async function measure(path) {
       return row;
     }
     row.viewMiB = (kib(pid, 'VmHWM') - base) / 1024;
+    if (gpu) row.gpuMiB = (kib(gpu, 'VmHWM') - gpuBase) / 1024;
     const view = await page.evaluate(() => ({
       shownMs: window.tesmora.lastView.shownMs,
       canvas: !document.getElementById('picture').hidden,
@@ -166,7 +168,7 @@ function combine(rows) {
   const m = (key) => (rows.every((r) => r[key] !== undefined) ? median(rows.map((r) => r[key])) : undefined);
   const outcomes = [...new Set(rows.map((r) => r.outcome))];
   return { file: rows[0].file, outcome: outcomes.join(' / '), cardMiB: m('cardMiB'), cardMs: m('cardMs'),
-    viewMiB: m('viewMiB'), viewMs: m('viewMs'), rendererBefore: m('rendererBefore') };
+    viewMiB: m('viewMiB'), viewMs: m('viewMs'), gpuMiB: m('gpuMiB'), rendererBefore: m('rendererBefore') };
 }
 
 async function main() {
@@ -208,16 +210,18 @@ async function main() {
   console.log(`# The page's viewer on the hostile table, over a 16 x 16 picture, one run (${new Date().toISOString()})\n`);
   console.log(`Baseline (16 x 16, ${baseRows.length} runs, medians): card ${b.cardMiB.toFixed(1)} MiB ` +
     `${b.cardMs.toFixed(0)} ms, viewer ${b.viewMiB.toFixed(1)} MiB ${b.viewMs.toFixed(0)} ms ` +
+    `(the GPU process meanwhile ${b.gpuMiB === undefined ? '–' : b.gpuMiB.toFixed(1)} MiB) ` +
     `(each over the renderer's resident set at its start: ${b.rendererBefore.toFixed(0)} MiB); ` +
     `its runs: viewer ${baseRows.map((r) => `${r.viewMiB.toFixed(1)} MiB ${r.viewMs.toFixed(0)} ms`).join(', ')}. ` +
     `Load average at the start: ${loadAtStart}, at the end: ${load}.` +
     (peaksReset ? '\n' : ' The peaks could not be reset (clear_refs): each is the renderer\'s since its start.\n'));
-  console.log('| file | outcome | card +MiB | card +ms | viewer +MiB | viewer +ms |');
-  console.log('|---|---|---:|---:|---:|---:|');
+  console.log('| file | outcome | card +MiB | card +ms | viewer +MiB | viewer +ms | viewer, GPU process +MiB |');
+  console.log('|---|---|---:|---:|---:|---:|---:|');
   const over = (x, y, digits) => (x === undefined ? '–' : signed(x - y, digits));
   for (const r of rows) {
     console.log(`| ${r.file} | ${r.outcome.replace(/\|/g, '/')} | ${over(r.cardMiB, b.cardMiB, 1)} | ` +
-      `${over(r.cardMs, b.cardMs, 0)} | ${over(r.viewMiB, b.viewMiB, 1)} | ${over(r.viewMs, b.viewMs, 0)} |`);
+      `${over(r.cardMs, b.cardMs, 0)} | ${over(r.viewMiB, b.viewMiB, 1)} | ${over(r.viewMs, b.viewMs, 0)} | ` +
+      `${over(r.gpuMiB, b.gpuMiB, 1)} |`);
   }
 }
 
