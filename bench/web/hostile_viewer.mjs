@@ -207,11 +207,12 @@ async function main() {
   }
   const b = combine(baseRows);
   const load = readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
-  console.log(`# The page's viewer on the hostile table, over a 16 x 16 picture, one run (${new Date().toISOString()})\n`);
+  console.log('# The page\'s viewer on the hostile table, over a 16 x 16 picture, one run ' +
+    `(${new Date().toISOString()})\n`);
   console.log(`Baseline (16 x 16, ${baseRows.length} runs, medians): card ${b.cardMiB.toFixed(1)} MiB ` +
     `${b.cardMs.toFixed(0)} ms, viewer ${b.viewMiB.toFixed(1)} MiB ${b.viewMs.toFixed(0)} ms ` +
-    `(the GPU process meanwhile ${b.gpuMiB === undefined ? '–' : b.gpuMiB.toFixed(1)} MiB) ` +
-    `(each over the renderer's resident set at its start: ${b.rendererBefore.toFixed(0)} MiB); ` +
+    `(each over the renderer's resident set at its start: ${b.rendererBefore.toFixed(0)} MiB; ` +
+    `the GPU process meanwhile ${b.gpuMiB === undefined ? '–' : `${b.gpuMiB.toFixed(1)} MiB`}); ` +
     `its runs: viewer ${baseRows.map((r) => `${r.viewMiB.toFixed(1)} MiB ${r.viewMs.toFixed(0)} ms`).join(', ')}. ` +
     `Load average at the start: ${loadAtStart}, at the end: ${load}.` +
     (peaksReset ? '\n' : ' The peaks could not be reset (clear_refs): each is the renderer\'s since its start.\n'));
