@@ -196,8 +196,30 @@ class GrpFile {
     m.HEAPU8.set(bytes, this.data);
     this.status = m._tesmora_read_info(this.data, this.length, api.judgeOptions, this.info);
     // Cut by the most the stream's bytes can give: the count says by how much, in a decode's words.
-    if (api.statusName(this.status) === 'ERR_LIMIT' && api.u32(this.info + api.field.limit) === LIMIT_UNREACHED)
-      this.status = m._tesmora_read_info(this.data, this.length, 0, this.info);
+    if (this.cutTooShort()) this.status = m._tesmora_read_info(this.data, this.length, 0, this.info);
+  }
+
+  // Whether the verdict is that the stream leaves more pixel bytes unreached
+  // than the limit allows: of bytes that are only a file's first ones, a
+  // verdict on where they end, not on the file.
+  cutTooShort() {
+    const api = this.api;
+    return api.statusName(this.status) === 'ERR_LIMIT' && api.u32(this.info + api.field.limit) === LIMIT_UNREACHED;
+  }
+
+  // The most bytes of the file, from its start, that a decode of the picture
+  // its head describes reads (the library's tesmora_stream_bound); Infinity
+  // when that is not known.
+  streamBound() {
+    const api = this.api;
+    const word = api.alloc(8);
+    try {
+      if (api.m._tesmora_stream_bound(this.info, word) !== TESMORA_OK) return Infinity;
+      const bound = api.u32(word) + api.u32(word + 4) * 2 ** 32;
+      return bound < Number.MAX_SAFE_INTEGER ? bound : Infinity;
+    } finally {
+      api.m._free(word);
+    }
   }
 
   // The bytes `format` takes, or -1 when this page cannot hold them (beyond 32 bits).

@@ -16,7 +16,8 @@ const LARGE_DECODE = 64 << 20;
 const JUDGE_BYTES = 4096;
 // Files up to this size (a 4096 x 4096 picture of noise takes 19 MB) are read
 // whole at once; larger ones are judged on their first bytes before the rest
-// is read, so that a large file that is no picture costs one small read.
+// is read, so that a large file that is no picture costs one small read, and
+// then read only as far as a decode of the picture its head describes can go.
 const READ_WHOLE = 32 << 20;
 
 let api = null;
@@ -45,16 +46,19 @@ async function readFileBytes(file) {
 // bytes when the page has them already.
 async function openFile(file, known) {
   const size = known ? known.length : file.size;
+  let length = size;
   if (!known && size > READ_WHOLE) {
     const first = api.open(new Uint8Array(await file.slice(0, JUDGE_BYTES).arrayBuffer()));
     try {
-      if (first.status !== TESMORA_OK) return { declined: { ...first.verdict(), size } };
+      // A stream cut where the first bytes end is judged again on what the file holds.
+      if (first.status !== TESMORA_OK && !first.cutTooShort()) return { declined: { ...first.verdict(), size } };
+      length = Math.min(size, first.streamBound());
     } finally {
       first.close();
     }
   }
   const start = performance.now();
-  const bytes = known || await readFileBytes(file);
+  const bytes = known || await readFileBytes(length < size ? file.slice(0, length) : file);
   const read = performance.now();
   const grp = api.open(bytes);
   grp.bytes = bytes;

@@ -4,7 +4,7 @@
 // of 1000 files, the decode time of a 4096 x 4096 picture, both languages.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -426,8 +426,23 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     const largeVerdict = reference([large[0]], { verdictOnly: true }).get(large[0]);
     assert.equal(largeVerdict.status, 0);
     assert.equal(largeVerdict.complete, false);
-    await handIn(page, '#open-files', [...paths, ...table.map((f) => f.path), ...large]);
+    // A file above 32 MiB (judged on its first bytes before the rest is read):
+    // an 8200 x 8200 head, then zeros (matches) reaching all but 18 MB of its
+    // 67 MB of pixels, where its first 4 KiB alone reach 64 MiB too few.
+    const bigSide = 8200;
+    const big = join(dir, 'cut-8200x8200-33-mib.grp');
+    head.writeUInt32LE(bigSide, 773);
+    head.writeUInt32LE(bigSide, 777);
+    container.writeUInt32LE(781 + bigSide * bigSide, 10);
+    writeFileSync(big, Buffer.concat([container, ...literals]));
+    truncateSync(big, 33 << 20);
+    const bigVerdict = reference([big], { verdictOnly: true }).get(big);
+    assert.equal(bigVerdict.status, 0, bigVerdict.text);
+    await handIn(page, '#open-files', [...paths, ...table.map((f) => f.path), ...large, big]);
     const shown = await cards(page);
+    const bigCard = shown.pop();
+    assert.equal(bigCard.status, bigVerdict.status, `${bigCard.name}: judged on the whole file, ${bigCard.reasonText}`);
+    assert.equal(bigCard.kind, kindOf(bigVerdict), `${bigCard.name}: kind`);
     const largeCards = shown.splice(shown.length - large.length);
     for (const card of largeCards) assert.equal(card.kind, 'cut', `${card.name}: a cut picture, shown`);
     assert.deepEqual(await page.evaluate(() => window.tesmora.largeDecodes), [], 'thumbnails are no large decode');
