@@ -252,6 +252,12 @@ struct Rows {
     // With `down`, for pictures whose destination pixels sum below 2^32:
     // 2 x (srcWidth + 1) words for RunDown. Null: FoldDown column by column.
     uint64_t* runs;
+    // With `down`: kWeighings x 256 words, the palette's words weighed
+    // (Weighing), and the weights they are made for (0: none yet).
+    static constexpr size_t kWeighings = 3;
+    uint64_t* weighings;
+    uint64_t weighingOf[kWeighings];
+    size_t weighingNext;
     bool downHeld;           // `down` holds sums of the destination row being made
     bool runsHeld;           // `runs` holds them, made by DownRuns; `down` is spent
     bool vrowHeld;           // vrow holds sums; else it is all zero
@@ -285,14 +291,28 @@ struct Rows {
 #endif
 
     // `weight` units of source row `p` into `down`.
+    // The palette's words weighing `weight`, from the last kWeighings made:
+    // a source row's weight takes a few values over and over, so that a row
+    // costs a load a pixel and no multiply.
+    const uint64_t* Weighing(uint64_t weight) {
+        for (size_t k = 0; k < kWeighings; ++k)
+            if (weighingOf[k] == weight) return weighings + 256 * k;
+        const size_t k = weighingNext;
+        weighingNext = (k + 1) % kWeighings;
+        weighingOf[k] = weight;
+        uint64_t* const t = weighings + 256 * k;
+        for (size_t i = 0; i < 256; ++i) t[i] = weight * lanes[i];
+        return t;
+    }
+
     void Down(const uint8_t* p, uint64_t weight) {
         uint64_t* const d = down;
-        const uint64_t* const l = lanes;
+        const uint64_t* const l = Weighing(weight);
         const size_t n = downWidth;
         if (downHeld) {
-            for (size_t x = 0; x < n; ++x) d[x] += weight * l[p[x]];
+            for (size_t x = 0; x < n; ++x) d[x] += l[p[x]];
         } else {
-            for (size_t x = 0; x < n; ++x) d[x] = weight * l[p[x]];
+            for (size_t x = 0; x < n; ++x) d[x] = l[p[x]];
             downHeld = true;
         }
     }
@@ -365,14 +385,14 @@ struct Rows {
     // to `down` and made running sums at once (RunDown), `down` not written.
     void DownRuns(const uint8_t* p, uint64_t weight) {
         const uint64_t* const d = down;
-        const uint64_t* const l = lanes;
+        const uint64_t* const l = Weighing(weight);
         uint64_t* const t = runs;
         const size_t n = downWidth;
         uint64_t rb = 0, g = 0;
         t[0] = t[1] = 0;
         if (downHeld) {
             for (size_t x = 0; x < n; ++x) {
-                const uint64_t a = d[x] + weight * l[p[x]];
+                const uint64_t a = d[x] + l[p[x]];
                 rb += (a & kLaneMask) | (a >> 42) << 32;
                 g += (a >> 21) & kLaneMask;
                 t[2 * x + 2] = rb;
@@ -380,7 +400,7 @@ struct Rows {
             }
         } else {
             for (size_t x = 0; x < n; ++x) {
-                const uint64_t a = weight * l[p[x]];
+                const uint64_t a = l[p[x]];
                 rb += (a & kLaneMask) | (a >> 42) << 32;
                 g += (a >> 21) & kLaneMask;
                 t[2 * x + 2] = rb;
