@@ -81,7 +81,6 @@ void ScaledFold::Begin(const GrpPicture& picture, const ScaledTarget& target, ui
     r.reciprocal = Rows::ReciprocalOf(r.divisor);
     r.target = &target;
     r.vrow = sums + 3 * size_t{target.width};
-    r.narrowSums = srcWidth <= UINT32_MAX / 255;
     // Worth it for narrow columns; wide ones are summed faster across first.
     const bool down = rowsAlike && srcWidth <= scaled::kLaneRun && srcHeight <= scaled::kLaneRun &&
                       srcWidth <= scaled::kDownSpan * target.width;

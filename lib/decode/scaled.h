@@ -237,9 +237,6 @@ struct Rows {
     uint64_t reciprocal;     // 2^64 / divisor, rounded up, where it divides exactly (Exact); else 0
     const ScaledTarget* target;
     uint64_t* vrow;          // 3 x width sums of the destination row being made
-    // A row's sums (below srcWidth x 255) and a row's weight (below
-    // srcHeight) each below 2^32.
-    bool narrowSums;
     // Down the columns first, for pictures no taller than kLaneRun with the
     // spans made: each source row is added, weighed, into one packed word a
     // source column (`down`, srcWidth of them), and folded across once a
@@ -523,13 +520,6 @@ struct Rows {
     void AddWeighted(const uint64_t* hrow, uint64_t weight) {
         vrowHeld = true;
         const size_t n = 3 * size_t{target->width};
-        if (narrowSums) {
-            // Both factors below 2^32: a multiply of two halves, as vector
-            // units have it.
-            const uint64_t w = weight & 0xFFFFFFFFu;
-            for (size_t i = 0; i < n; ++i) vrow[i] += w * (hrow[i] & 0xFFFFFFFFu);
-            return;
-        }
         for (size_t i = 0; i < n; ++i) vrow[i] += weight * hrow[i];
     }
 
