@@ -4,7 +4,8 @@
 // drawn by testing/synth and written by tesmora_encode. The two are timed in
 // alternation, each figure the fastest of its rounds, in one run.
 //   tesmora_scaled_vs_full [--small] [ROUNDS]
-//   tesmora_scaled_vs_full --once KIND WIDTH HEIGHT scaled|full   one call, for callgrind
+//   tesmora_scaled_vs_full --once KIND WIDTH HEIGHT scaled|full [TIMES]
+//       one call (or TIMES), for callgrind or perf
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,11 +70,17 @@ double Scaled(const Input& in, std::vector<uint8_t>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 6 && std::strcmp(argv[1], "--once") == 0) {
+    if ((argc == 6 || argc == 7) && std::strcmp(argv[1], "--once") == 0) {
         const Input in = Make(argv[2], static_cast<uint32_t>(std::atoi(argv[3])), static_cast<uint32_t>(std::atoi(argv[4])));
         const bool scaled = std::strcmp(argv[5], "scaled") == 0;
         std::vector<uint8_t> out(scaled ? size_t{in.thumbWidth} * in.thumbHeight * 3 : size_t{in.width} * in.height * 3);
-        std::printf("%s %s: %.3f ms\n", in.name.c_str(), argv[5], 1e3 * (scaled ? Scaled(in, out) : Full(in, out)));
+        const int times = argc == 7 ? std::atoi(argv[6]) : 1;
+        double best = 1e9;
+        for (int i = 0; i < times; ++i) {
+            const double t = scaled ? Scaled(in, out) : Full(in, out);
+            if (t < best) best = t;
+        }
+        std::printf("%s %s: %.3f ms\n", in.name.c_str(), argv[5], 1e3 * best);
         return 0;
     }
     bool small = false;

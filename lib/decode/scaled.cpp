@@ -17,6 +17,10 @@ void TakeStretch(void* context, const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
+namespace {
+constexpr size_t kWeighedWords = scaled::Rows::kWeighings * 256;
+}  // namespace
+
 bool ScaledSumsBytes(uint32_t width, uint32_t srcWidth, size_t* bytes_ret) {
     const size_t perPixel = 2 * 3 * sizeof(uint64_t);
     if (size_t{width} > SIZE_MAX / perPixel) return false;
@@ -25,9 +29,10 @@ bool ScaledSumsBytes(uint32_t width, uint32_t srcWidth, size_t* bytes_ret) {
         *bytes_ret = size_t{width} * perPixel;
         return true;
     }
-    // Rows up to kLaneRun wide also keep their running sums, and the sums
-    // down the columns.
-    const size_t row = srcWidth + (srcWidth <= scaled::kLaneRun ? (2 * size_t{srcWidth} + 1) * sizeof(uint64_t) : 0);
+    // Rows up to kLaneRun wide also keep their running sums, the sums down
+    // the columns, those sums' running sums and the weighed palettes.
+    const size_t row =
+        srcWidth + (srcWidth <= scaled::kLaneRun ? (4 * size_t{srcWidth} + 3 + kWeighedWords) * sizeof(uint64_t) : 0);
     if (size_t{width} > (SIZE_MAX - row) / (perPixel + perColumn)) return false;
     *bytes_ret = size_t{width} * (perPixel + perColumn) + row;
     return true;
@@ -45,10 +50,11 @@ void ScaledFold::Begin(const GrpPicture& picture, const ScaledTarget& target, ui
     w.pixelsLeft = picture.sizes.pixelCount;
     w.skip = kGrpHeadSize;
     // Behind the sums: the columns' spans; for a row up to kLaneRun wide its
-    // running sums and the sums down the columns; then one source row.
+    // running sums, the sums down the columns, their running sums and the
+    // weighed palettes; then one source row.
     auto* spans = reinterpret_cast<scaled::Columns::Span*>(sums + 6 * size_t{target.width});
     auto* prefix = reinterpret_cast<uint64_t*>(spans + target.width);
-    const size_t prefixWords = srcWidth <= scaled::kLaneRun ? 2 * size_t{srcWidth} + 1 : 0;
+    const size_t prefixWords = srcWidth <= scaled::kLaneRun ? 4 * size_t{srcWidth} + 3 + kWeighedWords : 0;
     w.previous = rowsAlike ? reinterpret_cast<uint8_t*>(prefix + prefixWords) : nullptr;
     w.spans = spans;
     w.alike = false;
@@ -82,7 +88,13 @@ void ScaledFold::Begin(const GrpPicture& picture, const ScaledTarget& target, ui
     r.lanes = c.packed;
     r.spans = spans;
     r.downWidth = srcWidth;
+    r.runs = down && r.divisor <= UINT32_MAX / 255 ? prefix + 2 * size_t{srcWidth} + 1 : nullptr;
+    r.weighings = down ? prefix + 4 * size_t{srcWidth} + 3 : nullptr;
+    for (uint64_t& weight : r.weighingOf) weight = 0;
+    r.weighingNext = 0;
     r.downHeld = false;
+    r.runsHeld = false;
+    r.vrowHeld = false;
     // A column spans at most (srcWidth - 1) / width + 2 source pixels, each
     // lane of their words below srcHeight x 255.
     r.downPacked = ((uint64_t{srcWidth} - 1) / target.width + 2) * srcHeight <= scaled::kLaneRun;

@@ -140,9 +140,14 @@ struct Columns {
                         uint64_t between = 0, more = 0;
                         const uint8_t* x = p + s->first + 1;
                         const uint8_t* const stop = p + s->last;
-                        for (; stop - x >= 4; x += 4) {
+                        for (; stop - x >= 8; x += 8) {
+                            between += (lanes[x[0]] + lanes[x[1]]) + (lanes[x[2]] + lanes[x[3]]);
+                            more += (lanes[x[4]] + lanes[x[5]]) + (lanes[x[6]] + lanes[x[7]]);
+                        }
+                        if (stop - x >= 4) {
                             between += lanes[x[0]] + lanes[x[1]];
                             more += lanes[x[2]] + lanes[x[3]];
+                            x += 4;
                         }
                         for (; x < stop; ++x) between += lanes[*x];
                         sum += across * (between + more) + s->lastWeight * lanes[p[s->last]];
@@ -241,7 +246,18 @@ struct Rows {
     const uint64_t* lanes;   // the palette three channels to a word
     const Columns::Span* spans;
     size_t downWidth;        // srcWidth
+    // With `down`, for pictures whose destination pixels sum below 2^32:
+    // 2 x (srcWidth + 1) words for RunDown. Null: FoldDown column by column.
+    uint64_t* runs;
+    // With `down`: kWeighings x 256 words, the palette's words weighed
+    // (Weighing), and the weights they are made for (0: none yet).
+    static constexpr size_t kWeighings = 3;
+    uint64_t* weighings;
+    uint64_t weighingOf[kWeighings];
+    size_t weighingNext;
     bool downHeld;           // `down` holds sums of the destination row being made
+    bool runsHeld;           // `runs` holds them, made by DownRuns; `down` is spent
+    bool vrowHeld;           // vrow holds sums; else it is all zero
     bool downPacked;         // a column's words of `down` add up in their lanes
     uint64_t pos;
     uint64_t end;            // where destination row `dy` ends
@@ -272,14 +288,28 @@ struct Rows {
 #endif
 
     // `weight` units of source row `p` into `down`.
+    // The palette's words weighing `weight`, from the last kWeighings made:
+    // a source row's weight takes a few values over and over, so that a row
+    // costs a load a pixel and no multiply.
+    const uint64_t* Weighing(uint64_t weight) {
+        for (size_t k = 0; k < kWeighings; ++k)
+            if (weighingOf[k] == weight) return weighings + 256 * k;
+        const size_t k = weighingNext;
+        weighingNext = (k + 1) % kWeighings;
+        weighingOf[k] = weight;
+        uint64_t* const t = weighings + 256 * k;
+        for (size_t i = 0; i < 256; ++i) t[i] = weight * lanes[i];
+        return t;
+    }
+
     void Down(const uint8_t* p, uint64_t weight) {
         uint64_t* const d = down;
-        const uint64_t* const l = lanes;
+        const uint64_t* const l = Weighing(weight);
         const size_t n = downWidth;
         if (downHeld) {
-            for (size_t x = 0; x < n; ++x) d[x] += weight * l[p[x]];
+            for (size_t x = 0; x < n; ++x) d[x] += l[p[x]];
         } else {
-            for (size_t x = 0; x < n; ++x) d[x] = weight * l[p[x]];
+            for (size_t x = 0; x < n; ++x) d[x] = l[p[x]];
             downHeld = true;
         }
     }
@@ -288,7 +318,8 @@ struct Rows {
     void AddDown(const uint8_t* p) {
         const uint64_t stop = pos + dstHeight;
         while (dy < dstHeight && end <= stop) {
-            Down(p, end - pos);
+            if (runs != nullptr) DownRuns(p, end - pos);
+            else Down(p, end - pos);
             pos = end;
             Emit();
         }
@@ -327,9 +358,77 @@ struct Rows {
         v[2] += across * b - cf * (f >> 42) - cl * (l >> 42);
     }
 
-    void Emit() {
-        const bool folding = downHeld;
+    // `down` as running sums for the fold across (with `runs`): red and blue
+    // in one word, 32 bits each, green in the next, two words a source
+    // column and two before the first. A destination pixel's sums stay below
+    // 2^32 (divisor x 255 does), so a column's weighted sum is four running
+    // sums weighed, each lane exact modulo 2^64 as a whole.
+    void RunDown() {
+        const uint64_t* const d = down;
+        uint64_t* const t = runs;
+        const size_t n = downWidth;
+        uint64_t rb = 0, g = 0;
+        t[0] = t[1] = 0;
+        for (size_t x = 0; x < n; ++x) {
+            const uint64_t a = d[x];
+            rb += (a & kLaneMask) | (a >> 42) << 32;
+            g += (a >> 21) & kLaneMask;
+            t[2 * x + 2] = rb;
+            t[2 * x + 3] = g;
+        }
+    }
+
+    // The last source row of a destination row, `weight` units of it, added
+    // to `down` and made running sums at once (RunDown), `down` not written.
+    void DownRuns(const uint8_t* p, uint64_t weight) {
+        const uint64_t* const d = down;
+        const uint64_t* const l = Weighing(weight);
+        uint64_t* const t = runs;
+        const size_t n = downWidth;
+        uint64_t rb = 0, g = 0;
+        t[0] = t[1] = 0;
+        if (downHeld) {
+            for (size_t x = 0; x < n; ++x) {
+                const uint64_t a = d[x] + l[p[x]];
+                rb += (a & kLaneMask) | (a >> 42) << 32;
+                g += (a >> 21) & kLaneMask;
+                t[2 * x + 2] = rb;
+                t[2 * x + 3] = g;
+            }
+        } else {
+            for (size_t x = 0; x < n; ++x) {
+                const uint64_t a = l[p[x]];
+                rb += (a & kLaneMask) | (a >> 42) << 32;
+                g += (a >> 21) & kLaneMask;
+                t[2 * x + 2] = rb;
+                t[2 * x + 3] = g;
+            }
+        }
         downHeld = false;
+        runsHeld = true;
+    }
+
+    // Column `s` from the running sums, added to sum[0..2]: with a, b the
+    // sums before and after its first pixel and c, e before and after its
+    // last, across x (e - a) - (across - fw) x (b - a) - (across - lw) x (e - c).
+    void FoldRuns(const Columns::Span* s, uint64_t* sum) const {
+        const uint64_t across = target->width;
+        const uint64_t* const a = runs + 2 * size_t{s->first};
+        const uint64_t* const c = runs + 2 * size_t{s->last};
+        const uint64_t fw = s->firstWeight, lw = s->lastWeight;
+        const uint64_t cf = across - fw, cl = across - lw;
+        const uint64_t rb = lw * c[2] + cl * c[0] - fw * a[0] - cf * a[2];
+        const uint64_t g = lw * c[3] + cl * c[1] - fw * a[1] - cf * a[3];
+        sum[0] += rb & 0xFFFFFFFFu;
+        sum[1] += g;
+        sum[2] += rb >> 32;
+    }
+
+    // kFold: 0 the row's sums alone, 1 with `down` folded column by column,
+    // 2 with `down` folded from its running sums.
+    // kHeld: vrow holds sums, read and cleared; else it is all zero.
+    template <int kFold, bool kHeld>
+    void EmitRow() {
         const size_t width = target->width;
         const size_t bpp = target->format == TESMORA_FORMAT_RGBA8 ? 4 : 3;
         uint8_t* out = target->rows + size_t{dy} * target->stride;
@@ -340,26 +439,64 @@ struct Rows {
             const Wide m = reciprocal;
             for (size_t x = 0; x < width; ++x, out += bpp) {
                 uint64_t* v = vrow + 3 * x;
-                if (folding) FoldDown(spans + x, v);
-                out[0] = static_cast<uint8_t>((v[0] + half) * m >> 64);
-                out[1] = static_cast<uint8_t>((v[1] + half) * m >> 64);
-                out[2] = static_cast<uint8_t>((v[2] + half) * m >> 64);
+                if (kFold == 1) FoldDown(spans + x, v);
+                uint64_t sum[3] = {half, half, half};
+                if (kHeld || kFold == 1) {
+                    sum[0] += v[0];
+                    sum[1] += v[1];
+                    sum[2] += v[2];
+                    v[0] = v[1] = v[2] = 0;
+                }
+                if (kFold == 2) FoldRuns(spans + x, sum);
+                out[0] = static_cast<uint8_t>(sum[0] * m >> 64);
+                out[1] = static_cast<uint8_t>(sum[1] * m >> 64);
+                out[2] = static_cast<uint8_t>(sum[2] * m >> 64);
                 if (bpp == 4) out[3] = 0xFF;
-                v[0] = v[1] = v[2] = 0;
             }
-            Emitted();
             return;
         }
 #endif
         const double inverse = 1.0 / static_cast<double>(divisor);
         for (size_t x = 0; x < width; ++x, out += bpp) {
             uint64_t* v = vrow + 3 * x;
-            if (folding) FoldDown(spans + x, v);
-            out[0] = Quotient(v[0] + half, inverse);
-            out[1] = Quotient(v[1] + half, inverse);
-            out[2] = Quotient(v[2] + half, inverse);
+            if (kFold == 1) FoldDown(spans + x, v);
+            uint64_t sum[3] = {half, half, half};
+            if (kHeld || kFold == 1) {
+                sum[0] += v[0];
+                sum[1] += v[1];
+                sum[2] += v[2];
+                v[0] = v[1] = v[2] = 0;
+            }
+            if (kFold == 2) FoldRuns(spans + x, sum);
+            out[0] = Quotient(sum[0], inverse);
+            out[1] = Quotient(sum[1], inverse);
+            out[2] = Quotient(sum[2], inverse);
             if (bpp == 4) out[3] = 0xFF;
-            v[0] = v[1] = v[2] = 0;
+        }
+    }
+
+    void Emit() {
+        const bool held = vrowHeld;
+        int fold = 0;
+        if (runsHeld) {
+            fold = 2;
+        } else if (downHeld) {
+            if (runs != nullptr) {
+                RunDown();
+                fold = 2;
+            } else {
+                fold = 1;
+            }
+        }
+        downHeld = runsHeld = vrowHeld = false;
+        if (fold == 2) {
+            if (held) EmitRow<2, true>();
+            else EmitRow<2, false>();
+        } else if (fold == 1) {
+            EmitRow<1, true>();
+        } else {
+            if (held) EmitRow<0, true>();
+            else EmitRow<0, false>();
         }
         Emitted();
     }
@@ -381,12 +518,14 @@ struct Rows {
     }
 
     void AddWeighted(const uint64_t* hrow, uint64_t weight) {
+        vrowHeld = true;
         const size_t n = 3 * size_t{target->width};
         for (size_t i = 0; i < n; ++i) vrow[i] += weight * hrow[i];
     }
 
     // `count` source rows of one colour, each column weighing srcWidth.
     void AddConstantWeighted(const uint8_t* colour, uint64_t weight) {
+        vrowHeld = true;
         const uint64_t w = weight * (divisor / srcHeight);
         const uint64_t c[3] = {w * colour[0], w * colour[1], w * colour[2]};
         for (size_t x = 0; x < target->width; ++x) {

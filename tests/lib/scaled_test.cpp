@@ -248,6 +248,26 @@ TEST(ScaledDecode, LimitsJudgeTheDestination) {
     EXPECT_EQ(info.limit, TESMORA_LIMIT_OUTPUT_BYTES);
 }
 
+// Rows summed down the columns first (columns up to eight source pixels wide)
+// are folded across from running sums, red and blue sharing a word, while a
+// destination pixel's sums stay below 2^32; beyond that (pictures over
+// 16843009 pixels) column by column, its words split per column or not.
+TEST(ScaledDecode, DownTheColumnsEachWay) {
+    const struct {
+        uint32_t w, h, dw, dh;
+    } kCases[] = {{641, 37, 256, 15}, {4200, 4100, 600, 7}, {8200, 2060, 4100, 3}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const Bytes file = Encoded(c.w, c.h);
+        const Decoded full = FullDecode(file);
+        ASSERT_EQ(full.status, TESMORA_OK);
+        Bytes out(size_t{c.dw} * c.dh * 3, kUntouched);
+        tesmora_info info{};
+        ASSERT_EQ(Scaled(file, TESMORA_FORMAT_RGB8, c.dw, c.dh, 0, &out, &info), TESMORA_OK);
+        ASSERT_EQ(out, BoxFilter(full, c.dw, c.dh));
+    }
+}
+
 struct Counted {
     size_t blocks = 0;
     size_t largest = 0;
