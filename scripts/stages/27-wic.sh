@@ -52,8 +52,14 @@ host() {  # host 32|64 ARGS...: our WIC program; its last line must say nothing 
   local bits="$1" out last
   shift
   out=$(wine "$root/build/win$bits/tests/wic_host/wic_host.exe" "$@" 2>&1 | tr -d '\r') || true
+  { echo "=== wic_host $bits $*"; echo "$out"; } >>"$work/wine-programs.log"
   last=$(tail -n 1 <<<"$out")
-  if [[ "$last" =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
+  # A program it starts (the uninstaller, and regsvr32 from there) that
+  # crashes says so here, before the host's own last line.
+  if grep -q 'Unhandled \(exception\|page fault\)' <<<"$out"; then
+    echo "$out" | head -n 80
+    fail "a program crashed under wic_host $bits $*"
+  elif [[ "$last" =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
     # What Wine cannot show, as the program finds it.
     grep '^SHGetPropertyStoreFromParsingName' <<<"$out" | sed "s/^/wic_host $bits: /" || true
     echo "wic_host $bits $*: $last"
@@ -70,6 +76,11 @@ host() {  # host 32|64 ARGS...: our WIC program; its last line must say nothing 
 snapshot() {  # snapshot NAME
   wine_idle
   wine_stop
+  # Wine's services keep their report of a crash beside the prefix.
+  if grep -q 'Unhandled \(exception\|page fault\)' "$WINEPREFIX.services.log" 2>/dev/null; then
+    head -n 80 "$WINEPREFIX.services.log"
+    fail "a Wine service of $WINEPREFIX crashed before $1"
+  fi
   local f
   for f in system.reg user.reg userdef.reg; do
     sed -E 's/^(\[.*\]) [0-9]+$/\1/; /^#time=/d; /^"DriverDateData"=/d' "$WINEPREFIX/$f"
@@ -166,7 +177,14 @@ installer() {  # installer all|user BITS...: the codecs this Windows gets
     programs="$(wine cmd /c echo '%LOCALAPPDATA%' | tr -d '\r')\\Programs\\Tesmora" scope=user switch=/CurrentUser
   fi
   snapshot before-install
-  wine "$setup" /S "$switch" /SUSIE="$susie" || fail "setup.exe /S $switch"
+  local said
+  said=$(wine "$setup" /S "$switch" /SUSIE="$susie" 2>&1 | tr -d '\r'; exit "${PIPESTATUS[0]}") ||
+    { echo "$said"; fail "setup.exe /S $switch"; }
+  { echo "=== setup $switch"; echo "$said"; } >>"$work/wine-programs.log"
+  if grep -q 'Unhandled \(exception\|page fault\)' <<<"$said"; then
+    echo "$said" | head -n 80
+    fail "setup.exe /S $switch, or a program it ran, crashed"
+  fi
   wine_idle
   local dir
   dir=$(winepath -u "$programs")
