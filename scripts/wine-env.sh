@@ -21,9 +21,10 @@ wine_start() {
   # Returns once the server listens (it forks into the background then).
   wineserver -p </dev/null >/dev/null 2>&1
   # Wine's services start with the first program and keep its standard
-  # streams: started here on none, so that none holds a later command's pipe
-  # (out=$(wine ...) would wait for them to end).
-  wineboot </dev/null >/dev/null 2>&1
+  # streams: started here on a file, so that none holds a later command's pipe
+  # (out=$(wine ...) would wait for them to end), and what they say (a crash's
+  # report) is kept beside the prefix.
+  wineboot </dev/null >>"$WINEPREFIX.services.log" 2>&1
 }
 
 wine_stop() {

@@ -43,17 +43,31 @@ fail() { echo "wic: $*" >&2; exit 1; }
 
 fresh_prefix() {  # fresh_prefix win32|win64
   wine_stop  # the server of the prefix before, if any
-  rm -rf "$work/prefix-$1"
+  rm -rf "$work/prefix-$1" "$work/prefix-$1.services.log"
   wine_prefix "$work/prefix-$1" "$1"
   wine_start
+  # Wine's debugger makes this key the first time it reports a crash: made
+  # here, so that the registry comparisons judge what was installed, and
+  # crashes are judged from their reports (crashed, below).
+  wine reg add 'HKCU\Software\Wine\WineDbg' /f >/dev/null 2>&1 || fail "reg add WineDbg"
 }
+
+# Whether a program's output holds the report Wine gives of a crash (it says
+# so, and the debugger prints the backtrace; the exit status may still be 0).
+crashed() { grep -q 'Unhandled \(exception\|page fault\)' <<<"$1"; }
 
 host() {  # host 32|64 ARGS...: our WIC program; its last line must say nothing failed
   local bits="$1" out last
   shift
   out=$(wine "$root/build/win$bits/tests/wic_host/wic_host.exe" "$@" 2>&1 | tr -d '\r') || true
+  { echo "=== wic_host $bits $*"; echo "$out"; } >>"$work/wine-programs.log"
   last=$(tail -n 1 <<<"$out")
-  if [[ "$last" =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
+  # A program it starts (the uninstaller, and regsvr32 from there) that
+  # crashes says so here, before the host's own last line.
+  if crashed "$out"; then
+    echo "$out" | head -n 80
+    fail "a program crashed under wic_host $bits $*"
+  elif [[ "$last" =~ ^[0-9]+\ passed,\ 0\ failed$ ]]; then
     # What Wine cannot show, as the program finds it.
     grep '^SHGetPropertyStoreFromParsingName' <<<"$out" | sed "s/^/wic_host $bits: /" || true
     echo "wic_host $bits $*: $last"
@@ -70,6 +84,14 @@ host() {  # host 32|64 ARGS...: our WIC program; its last line must say nothing 
 snapshot() {  # snapshot NAME
   wine_idle
   wine_stop
+  # Wine's own services (none of them loads the codec here) keep their
+  # report of a crash beside the prefix: said, once, and not judged.
+  local services="$WINEPREFIX.services.log"
+  if [[ -s "$services" ]] && crashed "$(cat "$services")"; then
+    echo "wic: note: one of Wine's own services crashed before $1 (no program of this stage); its report:"
+    grep -v '^[[:space:]]*0x[0-9a-f]\{8\}:' "$services" | head -n 40 | sed 's/^/    /'
+    mv "$services" "$services.$1"
+  fi
   local f
   for f in system.reg user.reg userdef.reg; do
     sed -E 's/^(\[.*\]) [0-9]+$/\1/; /^#time=/d; /^"DriverDateData"=/d' "$WINEPREFIX/$f"
@@ -107,7 +129,13 @@ regsvr() {  # regsvr 32|64 ARGS...: the regsvr32 of the codec's width
   local bits="$1" exe=regsvr32
   shift
   [[ "$bits" == 32 && "$WINEARCH" == win64 ]] && exe='C:\windows\syswow64\regsvr32.exe'
-  wine "$exe" /s "$@" "$(winepath -w "$root/build/win$bits/bin/tesmora-wic.dll")" || fail "regsvr32 $* ($bits-bit)"
+  local said
+  said=$(wine "$exe" /s "$@" "$(winepath -w "$root/build/win$bits/bin/tesmora-wic.dll")" 2>&1 | tr -d '\r'
+    exit "${PIPESTATUS[0]}") || { echo "$said"; fail "regsvr32 $* ($bits-bit)"; }
+  if crashed "$said"; then
+    echo "$said" | head -n 80
+    fail "regsvr32 $* ($bits-bit) crashed"
+  fi
 }
 
 registration() {  # registration BITS...: per machine and per user, and gone again
@@ -166,7 +194,14 @@ installer() {  # installer all|user BITS...: the codecs this Windows gets
     programs="$(wine cmd /c echo '%LOCALAPPDATA%' | tr -d '\r')\\Programs\\Tesmora" scope=user switch=/CurrentUser
   fi
   snapshot before-install
-  wine "$setup" /S "$switch" /SUSIE="$susie" || fail "setup.exe /S $switch"
+  local said
+  said=$(wine "$setup" /S "$switch" /SUSIE="$susie" 2>&1 | tr -d '\r'; exit "${PIPESTATUS[0]}") ||
+    { echo "$said"; fail "setup.exe /S $switch"; }
+  { echo "=== setup $switch"; echo "$said"; } >>"$work/wine-programs.log"
+  if crashed "$said"; then
+    echo "$said" | head -n 80
+    fail "setup.exe /S $switch, or a program it ran, crashed"
+  fi
   wine_idle
   local dir
   dir=$(winepath -u "$programs")

@@ -521,13 +521,24 @@ describe('tesmora.html', { timeout: 600000 }, () => {
           at: performance.now() });
       }, true);
     });
+    // The folder keeps loading until the test lets it end: the second
+    // thumbnail's answer waits for `release`, however fast the machine.
+    await page.evaluate(() => {
+      const held = new Promise((resolve) => { window.release = resolve; });
+      const call = pool.call.bind(pool);
+      let thumbs = 0;
+      pool.call = (kind, ...rest) => {
+        const answer = call(kind, ...rest);
+        return kind === 'thumb' && ++thumbs === 2 ? answer.then(async (r) => { await held; return r; }) : answer;
+      };
+    });
     const started = Date.now();
     await page.setInputFiles('#open-folder', folder);
     // While it loads: open the first picture in the viewer, close it, again.
     const opened = [];
-    await page.waitForSelector('.card');
+    await until(page, 'the first card', () => document.querySelector('.card') !== null);
     const box = await page.locator('.card').first().boundingBox();
-    while (!(await page.evaluate(() => window.tesmora.batches[0]?.doneAt != null))) {
+    for (let i = 0; i < 3; i++) {
       await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
       const click = await page.evaluate(() => window.answered[window.answered.length - 1]);
       await until(page, 'the picture clicked while the folder loads, in the viewer',
@@ -536,8 +547,9 @@ describe('tesmora.html', { timeout: 600000 }, () => {
       opened.push({ loading: click.loading, delay: click.delay, shown: view.at - click.at });
       await page.keyboard.press('Escape');
     }
-    const wall = Date.now() - started;
+    await page.evaluate(() => window.release());
     const batch = await waitForBatch(page, 0);
+    const wall = Date.now() - started;
     // The task that hands the folder in is the browser's own (it makes a File of each entry).
     const longest = await page.evaluate((start) => Math.max(0, ...window.longTasks
       .filter(([at]) => at > start).map(([, duration]) => duration)), batch.start);
@@ -548,7 +560,7 @@ describe('tesmora.html', { timeout: 600000 }, () => {
     assert.ok(shown.every((c) => c.kind === 'picture'), 'every card a picture');
     assert.equal(await page.$$eval('.card canvas', (c) => c.length), 1000, 'every thumbnail drawn');
     const during = opened.filter((o) => o.loading);
-    assert.ok(during.length > 0, `a picture was opened while the folder loaded (${JSON.stringify(opened)})`);
+    assert.equal(during.length, opened.length, `every picture opened while the folder loaded (${JSON.stringify(opened)})`);
     printFigure(`1000-file folder: first thumbnail ${(batch.firstAt - batch.start).toFixed(0)} ms, ` +
       `all ${(batch.doneAt - batch.start).toFixed(0)} ms of page time (${wall} ms wall); ` +
       `opened in the viewer ${during.length} times while loading: click waited at most ` +
