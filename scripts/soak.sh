@@ -65,13 +65,14 @@ one_run() {  # one_run CONDITION N
     two-cores) (cd "$clone" && taskset -c 0,1 bash -c "$command") </dev/null >"$log" 2>&1 || rc=$? ;;
     debootstrap) (cd "$clone" && bash scripts/fresh-debian.sh "$command") </dev/null >"$log" 2>&1 || rc=$? ;;
   esac
-  local took=$((SECONDS - t)) when
+  local took=$((SECONDS - t)) when at
   when=$(date -u +%H:%M)
+  at=$(git -C "$clone" rev-parse --short HEAD)
   if [[ $rc -eq 0 ]]; then
-    echo "soak: $condition run $n: exit 0, $took s (ended $when UTC)"
+    echo "soak: $condition run $n at $at: exit 0, $took s (ended $when UTC)"
     rm -rf "$clone" "$log"
   else
-    echo "soak: $condition run $n: exit $rc, $took s (ended $when UTC); clone and log kept: $clone, $log"
+    echo "soak: $condition run $n at $at: exit $rc, $took s (ended $when UTC); clone and log kept: $clone, $log"
     grep -E '^=== .*FAILED|FAILED|failed' "$log" | tail -n 5 | sed 's/^/    /'
   fi
   return $rc
