@@ -79,7 +79,8 @@ host() {  # host 32|64 ARGS...: our WIC program; its last line must say nothing 
 
 # The registry as Wine keeps it (once the server has written it out), and the
 # files of drive C:. Left out: the times Wine stamps on keys and the driver
-# date Wine's device manager writes anew at every start. The machine's and
+# date (as text and as data) Wine's device manager writes anew at every start,
+# which a run across midnight changes. The machine's and
 # the user's files are kept as they are for the table's comparison.
 snapshot() {  # snapshot NAME
   wine_idle
@@ -94,7 +95,7 @@ snapshot() {  # snapshot NAME
   fi
   local f
   for f in system.reg user.reg userdef.reg; do
-    sed -E 's/^(\[.*\]) [0-9]+$/\1/; /^#time=/d; /^"DriverDateData"=/d' "$WINEPREFIX/$f"
+    sed -E 's/^(\[.*\]) [0-9]+$/\1/; /^#time=/d; /^"DriverDate(Data)?"=/d' "$WINEPREFIX/$f"
   done >"$work/$1.reg"
   cp "$WINEPREFIX/system.reg" "$work/$1.machine.reg"
   cp "$WINEPREFIX/user.reg" "$work/$1.user.reg"

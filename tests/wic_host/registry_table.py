@@ -15,7 +15,8 @@ import argparse
 import re
 import sys
 
-IGNORED_VALUES = {"driverdatedata"}  # Wine's device manager rewrites it at every start
+# Wine's device manager rewrites the driver's date at every start (a run across midnight changes it).
+IGNORED_VALUES = {"driverdate", "driverdatedata"}
 
 
 def unescape(text):
