@@ -424,9 +424,25 @@ struct Rows {
         sum[2] += rb >> 32;
     }
 
+    // The sums of destination pixel x, `half` added for rounding.
     // kFold: 0 the row's sums alone, 1 with `down` folded column by column,
     // 2 with `down` folded from its running sums.
     // kHeld: vrow holds sums, read and cleared; else it is all zero.
+    template <int kFold, bool kHeld>
+    void PixelSums(size_t x, uint64_t half, uint64_t* sum) {
+        uint64_t* v = vrow + 3 * x;
+        if (kFold == 1) FoldDown(spans + x, v);
+        sum[0] = sum[1] = sum[2] = half;
+        if (kHeld || kFold == 1) {
+            sum[0] += v[0];
+            sum[1] += v[1];
+            sum[2] += v[2];
+            v[0] = v[1] = v[2] = 0;
+        }
+        if (kFold == 2) FoldRuns(spans + x, sum);
+    }
+
+    // One destination row written from its sums (PixelSums' kFold and kHeld).
     template <int kFold, bool kHeld>
     void EmitRow() {
         const size_t width = target->width;
@@ -438,16 +454,8 @@ struct Rows {
             __extension__ typedef unsigned __int128 Wide;
             const Wide m = reciprocal;
             for (size_t x = 0; x < width; ++x, out += bpp) {
-                uint64_t* v = vrow + 3 * x;
-                if (kFold == 1) FoldDown(spans + x, v);
-                uint64_t sum[3] = {half, half, half};
-                if (kHeld || kFold == 1) {
-                    sum[0] += v[0];
-                    sum[1] += v[1];
-                    sum[2] += v[2];
-                    v[0] = v[1] = v[2] = 0;
-                }
-                if (kFold == 2) FoldRuns(spans + x, sum);
+                uint64_t sum[3];
+                PixelSums<kFold, kHeld>(x, half, sum);
                 out[0] = static_cast<uint8_t>(sum[0] * m >> 64);
                 out[1] = static_cast<uint8_t>(sum[1] * m >> 64);
                 out[2] = static_cast<uint8_t>(sum[2] * m >> 64);
@@ -458,16 +466,8 @@ struct Rows {
 #endif
         const double inverse = 1.0 / static_cast<double>(divisor);
         for (size_t x = 0; x < width; ++x, out += bpp) {
-            uint64_t* v = vrow + 3 * x;
-            if (kFold == 1) FoldDown(spans + x, v);
-            uint64_t sum[3] = {half, half, half};
-            if (kHeld || kFold == 1) {
-                sum[0] += v[0];
-                sum[1] += v[1];
-                sum[2] += v[2];
-                v[0] = v[1] = v[2] = 0;
-            }
-            if (kFold == 2) FoldRuns(spans + x, sum);
+            uint64_t sum[3];
+            PixelSums<kFold, kHeld>(x, half, sum);
             out[0] = Quotient(sum[0], inverse);
             out[1] = Quotient(sum[1], inverse);
             out[2] = Quotient(sum[2], inverse);
